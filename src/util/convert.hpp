@@ -1,0 +1,32 @@
+#pragma once
+// Text-to-number conversions. Chess-text readers report their own errors; these
+// throw, and nothing in the system catches them: they end the runner with status 1
+// and leave the engine's command loop.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kovalt {
+
+// Raised for numeric text that does not read as the wanted type, for a value out of
+// its range and for invalid UTF-8. The message names the text and what it should be.
+class ConversionError : public std::runtime_error {
+public:
+    ConversionError(std::string_view text, std::string_view wanted);
+};
+
+// Decimal integers: an optional sign (never for the unsigned ones), then digits only.
+int32_t toInt(std::string_view text);
+int64_t toLong(std::string_view text);
+uint8_t toUbyte(std::string_view text);
+uint32_t toUint(std::string_view text);
+uint64_t toUlong(std::string_view text);
+// A decimal number with an optional fraction and exponent, or inf / nan.
+double toDouble(std::string_view text);
+// "true" or "false" only.
+bool toBool(std::string_view text);
+// Throws ConversionError when the text is not well-formed UTF-8.
+void checkUtf8(std::string_view text);
+
+}  // namespace kovalt
