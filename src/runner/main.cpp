@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "runner/kovalt.hpp"
 
-int main() {
-    std::fputs("usage: kovalt --engine <engine> --file <epd file> [options]\n", stderr);
-    return 0;
-}
+int main(int argc, char** argv) { return kovalt::kovaltMain(argc, argv); }

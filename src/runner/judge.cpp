@@ -1,0 +1,223 @@
+#include "runner/judge.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "board/board.hpp"
+#include "runner/table.hpp"
+#include "util/convert.hpp"
+
+namespace kovalt {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view strip(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isBlank(s[i])) ++i;
+        size_t j = i;
+        while (j < s.size() && !isBlank(s[j])) ++j;
+        if (j > i) out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+std::vector<std::string_view> split(std::string_view s, char separator) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const size_t at = s.find(separator);
+        parts.push_back(s.substr(0, at));
+        if (at == std::string_view::npos) return parts;
+        s.remove_prefix(at + 1);
+    }
+}
+
+std::string format(const char* pattern, auto... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+// Writes the bracketed word list and tells whether the engine's move is one of them.
+// Every word is read, so that each one the board cannot take is reported.
+bool matches(Move mv, const std::vector<std::string_view>& list, const Board& board) {
+    bool found = false;
+    for (auto word : list) {
+        const Move m = fromSan(word, board);
+        if (m != 0 && m == mv) found = true;
+    }
+    return found;
+}
+
+std::string bracketed(const std::vector<std::string_view>& list) {
+    std::string text = "[";
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += '"';
+        text += list[i];
+        text += '"';
+    }
+    return text + "]";
+}
+
+}  // namespace
+
+std::string tallyText(const Tally& t, std::string_view name) {
+    const uint64_t problems = t.found + t.missed;
+    if (problems == 0) return "";
+    return format(" %llu %.*s found / %llu problems (%.2f%%);", static_cast<unsigned long long>(t.found),
+                  static_cast<int>(name.size()), name.data(), static_cast<unsigned long long>(problems),
+                  100.0 * static_cast<double>(t.found) / static_cast<double>(problems));
+}
+
+std::string meaText(double achieved, double maximum) {
+    if (maximum == 0) return "";
+    return format("%.0f/%.0f (%.2f%%)", unsignedNan(achieved), unsignedNan(maximum),
+                  unsignedNan(100 * achieved / maximum));
+}
+
+std::string_view operationValue(std::string_view line, std::string_view keyword) {
+    if (line.size() < keyword.size() + 1) return {};
+    const size_t last = line.size() - keyword.size() - 1;
+    size_t at = line.find(keyword);
+    if (at == std::string_view::npos || at > last) return {};
+    std::string_view value = line.substr(at + keyword.size());
+    return value.substr(0, value.find(';'));
+}
+
+double MeaConstants::factor(double t) const { return a + b * std::log(std::max(lo, std::min(hi, t))); }
+
+MeaConstants computeMeaConstants(double T) {
+    MeaConstants c;
+    c.lo = 0.01 * T;
+    c.hi = 0.8 * T;
+    c.b = 2 / (std::log(c.lo) - std::log(c.hi));
+    c.a = 3 - c.b * std::log(c.lo);
+    return c;
+}
+
+std::vector<MeaItem> meaItems(std::string_view value) {
+    std::string_view points;
+    if (const size_t open = value.find('"'); open != std::string_view::npos) {
+        points = value.substr(open + 1);
+        points = points.substr(0, points.find('"'));
+    }
+    std::vector<MeaItem> items;
+    if (points.empty()) return items;
+    for (auto item : split(points, ',')) {
+        const auto parts = split(item, '=');
+        if (parts.size() < 2) continue;  // no points given: the item counts for nothing
+        MeaItem m;
+        if (parts.size() == 3) {
+            m.move = std::string(parts[0]) + "=" + std::string(parts[1]);
+            m.points = std::string(parts[2]);
+        } else {
+            m.move = std::string(parts[0]);
+            m.points = std::string(parts[1]);
+        }
+        items.push_back(std::move(m));
+    }
+    return items;
+}
+
+void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::Info& record, bool quiet, bool MEA,
+                  bool bonus, std::FILE* out) {
+    ++positions;
+    lockTime += record.lockTime;
+    time += record.time;
+    nodes += static_cast<double>(record.nodes);
+    depth += record.depth;
+
+    if (!quiet) std::fprintf(out, "found %s", moveText(mv, board).c_str());
+
+    const auto bm = words(operationValue(line, " bm "));
+    if (!bm.empty()) {
+        if (!quiet) std::fprintf(out, "; expected = %s", bracketed(bm).c_str());
+        ++(matches(mv, bm, board) ? best.found : best.missed);
+    } else {
+        ++best.absent;
+    }
+
+    const auto am = words(operationValue(line, " am "));
+    if (!am.empty()) {
+        if (!quiet) std::fprintf(out, "; unexpected = %s", bracketed(am).c_str());
+        ++(matches(mv, am, board) ? avoid.found : avoid.missed);
+    } else {
+        ++avoid.absent;
+    }
+
+    const std::string_view dm = operationValue(line, " dm ");
+    if (dm.empty()) {
+        ++mate.absent;
+    } else {
+        const int64_t n = toInt(strip(dm));
+        const int64_t d = Engine::mateDistance(record.score).value_or(30000);
+        if (!quiet) std::fprintf(out, "; %s %lld, ", n >= 1 ? "mate in" : "mated in", static_cast<long long>(std::llabs(n)));
+        if (!quiet && d < n && d * n > 0) std::fputs("better ", out);
+        if (n < d) {
+            if (!quiet) {
+                std::fputs("not found", out);
+                if (std::llabs(d - n) <= 9) std::fprintf(out, " in %lld", static_cast<long long>(std::llabs(d)));
+            }
+            ++mate.missed;
+        } else {
+            if (!quiet) std::fprintf(out, "found in %lld", static_cast<long long>(std::llabs(d)));
+            ++mate.found;
+        }
+    }
+
+    if (!quiet) {
+        std::fprintf(out, ": %s%s%s\n", tallyText(best, "best moves").c_str(), tallyText(avoid, "bad Moves").c_str(),
+                     tallyText(mate, "mates").c_str());
+    }
+
+    if (MEA) {
+        const double F = bonus ? 3 : 1;
+        const double factor = bonus ? mea.factor(record.lockTime) : 1;
+        double best_ = 0, got = 0;
+        bool any = false;
+        for (const auto& item : meaItems(operationValue(line, "c0"))) {
+            const Move m = fromSan(strip(item.move), board);
+            const double points = toInt(strip(item.points));
+            best_ = any ? std::max(best_, F * points) : F * points;
+            any = true;
+            if (m != 0 && m == mv) got = factor * points;
+        }
+        const double itemMaximum = std::max(best_, 0.0);
+        achieved += got;
+        maximum += itemMaximum;
+        if (!quiet)
+            std::fprintf(out, "MEA: %s, %s\n", meaText(got, itemMaximum).c_str(), meaText(achieved, maximum).c_str());
+    }
+}
+
+void Judge::writeSummary(bool MEA, std::FILE* out) const {
+    std::fputs("------------------------------------------------------------------\n", out);
+    const double n = static_cast<double>(positions);
+    std::fprintf(out, "epd: %s%s%s %.0f nodes in %.3fs (%.0f nps), depth = %.2f, locktime = %.3fs",
+                 tallyText(best, "best moves").c_str(), tallyText(avoid, "bad Moves").c_str(),
+                 tallyText(mate, "mates").c_str(), nodes, time, unsignedNan(nodes / time), unsignedNan(depth / n),
+                 unsignedNan(lockTime / n));
+    if (MEA) std::fprintf(out, ", MEA:%s", meaText(achieved, maximum).c_str());
+    std::fputc('\n', out);
+}
+
+void Judge::writeTotal(std::FILE* out) const {
+    const double n = static_cast<double>(positions);
+    std::fprintf(out, "total: %.0f nodes in %.3fs : %.0f nps, depth = %.2f, avg time = %.3fs\n", nodes, time,
+                 unsignedNan(nodes / time), unsignedNan(depth / n), unsignedNan(lockTime / n));
+}
+
+}  // namespace kovalt

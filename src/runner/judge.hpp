@@ -1,0 +1,62 @@
+#pragma once
+// Judging the engine's answers against a test line's operations, the MEA score and
+// the summaries.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "board/move.hpp"
+#include "runner/engine.hpp"
+
+namespace kovalt {
+
+class Board;
+
+struct Tally {
+    uint64_t absent = 0;
+    uint64_t found = 0;
+    uint64_t missed = 0;
+};
+
+// " f name found / f+m problems (pct%);", or nothing when the tally has no position.
+std::string tallyText(const Tally& tally, std::string_view name);
+// "a/x (pct%)", or nothing when the maximum is 0.
+std::string meaText(double achieved, double maximum);
+
+// The value of an operation found by the first occurrence of its keyword (" bm ",
+// " am ", " dm " or "c0"): the text after it up to the next ';'.
+std::string_view operationValue(std::string_view line, std::string_view keyword);
+
+// Time bonus: 3 for a lock time of at most 1 % of the move time, 1 from 80 % on,
+// logarithmic in between.
+struct MeaConstants {
+    double lo = 0, hi = 0, a = 0, b = 0;
+    double factor(double lockTime) const;
+};
+MeaConstants computeMeaConstants(double moveTime);
+
+// One item of a "c0" list: a move and its points.
+struct MeaItem {
+    std::string move;
+    std::string points;
+};
+// The items of a "c0" value; an item without "=" has no points and is left out.
+std::vector<MeaItem> meaItems(std::string_view value);
+
+struct Judge {
+    Tally best, avoid, mate;
+    uint64_t positions = 0;
+    double nodes = 0, time = 0, lockTime = 0, depth = 0;
+    double achieved = 0, maximum = 0;
+    MeaConstants mea;
+
+    // Adds the position to the totals, judges the engine's move and writes the result
+    // line (unless quiet) and the MEA line (MEA mode, unless quiet).
+    void judge(Move mv, std::string_view line, Board& board, const Engine::Info& record, bool quiet, bool MEA,
+               bool bonus, std::FILE* out);
+    void writeSummary(bool MEA, std::FILE* out) const;
+    void writeTotal(std::FILE* out) const;
+};
+
+}  // namespace kovalt

@@ -1,0 +1,94 @@
+#include "runner/kovalt.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "board/board.hpp"
+#include "runner/engine.hpp"
+#include "runner/judge.hpp"
+#include "runner/options.hpp"
+#include "runner/table.hpp"
+#include "util/convert.hpp"
+#include "util/util.hpp"
+
+namespace kovalt {
+
+namespace {
+
+const char* const versionLine = "Kovalt 1.0 (c) 2026 the Kovalt developers";
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+int run(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "kovalt";
+    Options o = parseOptions(argc, argv);
+    if (o.help || o.file.empty() || o.engine.empty()) {
+        writeUsage(stderr, program, o);
+        return 0;
+    }
+    if (o.version) std::printf("%s\n", versionLine);
+    std::printf("*** %s threads: %d depth: %d time: %s, nodes: %llu memory: %d MB ***\n", program, o.cpu, o.depth,
+                general(o.movetime).c_str(), static_cast<unsigned long long>(o.nodes), o.hash);
+    const bool bonus = o.bonus && o.depth == 127 && o.nodes == UINT64_MAX;
+
+    auto engine = std::make_unique<Engine>(o.engine);
+    if (o.debug) engine->openLog("kovalt-" + std::to_string(getpid()) + ".log");
+    engine->start();
+    engine->handshake(o.hash, o.cpu, o.analyse, o.debug);
+    std::printf("%s used for analysis\n", engine->name.c_str());
+
+    auto board = std::make_unique<Board>();
+    const std::string limits = goLimits(o);
+    Judge judge;
+    judge.mea = computeMeaConstants(o.movetime);
+    Chrono chrono{};
+
+    for (int pass = 1; pass <= o.loop; ++pass) {
+        errno = 0;
+        std::ifstream file(o.file, std::ios::binary);
+        if (!file)
+            throw FileError("cannot open the file '" + o.file + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
+        std::string line;
+        while (std::getline(file, line)) {
+            engine->newGame();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line[0] == '#') continue;
+            checkUtf8(line);
+            board->set(line);
+            if (o.verbose) std::printf("\n%s\n", board->toString().c_str());
+            engine->setPosition(board->toFen());
+            engine->go(limits, chrono);
+            const Move mv = engine->awaitBestMove(chrono, o.verbose);
+            judge.judge(mv, line, *board, engine->info[0], o.quiet, o.MEA, bonus, stdout);
+            if (o.verbose) judge.writeTotal(stdout);
+        }
+        if (file.bad()) throw FileError("cannot read the file '" + o.file + "'");
+    }
+
+    judge.writeSummary(o.MEA, stdout);
+    engine->quit();
+    return 0;
+}
+
+}  // namespace
+
+int kovaltMain(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace kovalt

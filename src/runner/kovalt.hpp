@@ -1,0 +1,10 @@
+#pragma once
+// The runner's main flow: tests a UCI engine with the positions of an EPD file.
+
+namespace kovalt {
+
+// Runs the whole program on its command line; writes to standard output and error and
+// returns the exit status (0, or 1 after an error that ended the run).
+int kovaltMain(int argc, char** argv);
+
+}  // namespace kovalt

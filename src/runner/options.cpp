@@ -1,0 +1,110 @@
+#include "runner/options.hpp"
+
+#include <cmath>
+#include <string_view>
+#include <variant>
+
+#include "runner/table.hpp"
+#include "util/convert.hpp"
+
+namespace kovalt {
+
+namespace {
+
+struct Declaration {
+    std::string_view longName;
+    char shortName;
+    std::variant<std::string*, double*, int32_t*, uint64_t*, bool*> target;
+};
+
+const char* boolText(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    const Declaration declarations[] = {
+        {"engine", 'e', &o.engine},   {"file", 'f', &o.file},     {"movetime", 't', &o.movetime},
+        {"depth", 'd', &o.depth},     {"nodes", 'n', &o.nodes},   {"hash", 'H', &o.hash},
+        {"cpu", 'c', &o.cpu},         {"analyse", 'a', &o.analyse}, {"MEA", 'M', &o.MEA},
+        {"bonus", 'b', &o.bonus},     {"loop", 'l', &o.loop},     {"verbose", 'v', &o.verbose},
+        {"quiet", 'q', &o.quiet},     {"version", 'V', &o.version}, {"help", 'h', &o.help},
+        {"debug", 'g', &o.debug},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") break;  // everything after it is no option
+        if (argument.size() < 2 || argument[0] != '-') continue;
+        std::string_view name;
+        bool isLong = argument.starts_with("--");
+        name = argument.substr(isLong ? 2 : 1);
+        std::string_view value;
+        bool hasValue = false;
+        if (const size_t equal = name.find('='); equal != std::string_view::npos) {
+            value = name.substr(equal + 1);
+            name = name.substr(0, equal);
+            hasValue = true;
+        }
+        const Declaration* found = nullptr;
+        for (const auto& d : declarations) {
+            if (isLong ? name == d.longName : (name.size() == 1 && name[0] == d.shortName)) found = &d;
+        }
+        if (!found) throw OptionError("Unrecognized option " + std::string(argument));
+        if (bool* const* flag = std::get_if<bool*>(&found->target)) {
+            **flag = hasValue ? toBool(value) : true;
+            continue;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) throw OptionError("Missing value for argument " + std::string(argument));
+            value = argv[++i];
+        }
+        std::visit(
+            [&](auto* target) {
+                using T = std::remove_pointer_t<decltype(target)>;
+                if constexpr (std::is_same_v<T, std::string>) *target = std::string(value);
+                else if constexpr (std::is_same_v<T, double>) *target = toDouble(value);
+                else if constexpr (std::is_same_v<T, int32_t>) *target = toInt(value);
+                else if constexpr (std::is_same_v<T, uint64_t>) *target = toUlong(value);
+            },
+            found->target);
+    }
+    return o;
+}
+
+void writeUsage(std::FILE* out, const char* program, const Options& o) {
+    std::fprintf(out, "%s --engine|-e <chess engine> --file|-f <epd file> [options]\n", program);
+    std::fputs("test an engine with a set of epd files\n", out);
+    std::fputs("\t--file|-f <epd file>  EPD file to test\n", out);
+    std::fputs("\t--engine|-e <engine>  Use an external engine executable (default: use embedded ondrel)\n", out);
+    std::fprintf(out, "\t--movetime|-t <time>  Maximum time per move in seconds (default: %s)\n",
+                 general(o.movetime).c_str());
+    std::fprintf(out, "\t--depth|-d <depth>    Maximum depth per move (default: %d)\n", o.depth);
+    std::fprintf(out, "\t--nodes|-n <nodes>    Maximum nodes per move (default: %llu)\n",
+                 static_cast<unsigned long long>(o.nodes));
+    std::fprintf(out, "\t--hash|-H <size>      Hash size in Mb (default %d MB)\n", o.hash);
+    std::fputs("\t--analyse|-a          Set Engine into analyse mode\n", out);
+    std::fprintf(out, "\t--cpu|-c <threads>    Cpu number (default %d cpu)\n", o.cpu);
+    std::fprintf(out, "\t--MEA|-M              MEA score (default %s)\n", boolText(o.MEA));
+    std::fprintf(out, "\t--bonus|-b            Use time bonus in MEA Score (default %s)\n", boolText(o.bonus));
+    std::fprintf(out, "\t--loop|-l <repeat>    Repeat the test several times (default \u00d7%d)\n", o.loop);
+    std::fprintf(out, "\t--verbose|-v          More verbose output (default: %s)\n", boolText(o.verbose));
+    std::fprintf(out, "\t--quiet|-q            Less verbose output (default: %s)\n", boolText(o.quiet));
+    std::fprintf(out, "\t--debug|-g            Log on to a debug file (default: %s)\n", boolText(o.debug));
+    std::fputs("\t--help|-h             Display this help\n\n", out);
+    std::fputs("  --version|-V          Show version number\n", out);
+}
+
+std::string goLimits(const Options& o) {
+    std::string limits;
+    if (o.depth <= 126) limits += " depth " + std::to_string(o.depth);
+    if (o.nodes != std::numeric_limits<uint64_t>::max()) limits += " nodes " + std::to_string(o.nodes);
+    if (std::isfinite(o.movetime)) {
+        // Truncated toward zero; a time beyond the 64-bit range of milliseconds is cut to it.
+        const double ms = std::trunc(o.movetime * 1000);
+        const int64_t milliseconds = ms >= 9.2e18 ? INT64_MAX : ms <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(ms);
+        limits += " movetime " + std::to_string(milliseconds);
+    }
+    return limits;
+}
+
+}  // namespace kovalt
