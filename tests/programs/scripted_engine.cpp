@@ -16,7 +16,7 @@
 //   @stderr <text>       writes the text and a line feed on standard error
 //   @sleep <ms>          waits
 //   @raw <text>          writes the text without a line feed
-//   @fds <path>          writes the numbers of the open file descriptors there
+//   @fds <path>          writes the numbers of its open file descriptors there, one a line
 //   @blank               writes an empty line
 // Without a block of their own, "uci" is answered with "id name scripted" and "uciok",
 // "isready" with "readyok", and "quit" ends the process.
@@ -24,13 +24,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace {
@@ -95,9 +95,16 @@ void perform(const std::vector<std::string>& block) {
         } else if (line.starts_with("@raw ")) {
             write(line.substr(5));
         } else if (line.starts_with("@fds ")) {
-            std::ofstream out(line.substr(5));
-            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-                out << entry.path().filename().string() << "\n";
+            std::string names;
+            if (DIR* d = opendir("/proc/self/fd")) {
+                while (const dirent* e = readdir(d)) {
+                    if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirfd(d)) continue;
+                    names += e->d_name;
+                    names += '\n';
+                }
+                closedir(d);
+            }
+            std::ofstream(line.substr(5)) << names;
         } else if (line == "@blank") {
             write("\n");
         } else {

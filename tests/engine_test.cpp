@@ -1,0 +1,379 @@
+#include "runner/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "board/board.hpp"
+#include "runner_helpers.hpp"
+#include "util/convert.hpp"
+
+using namespace kovalt;
+using namespace kovalt::testing;
+
+namespace {
+
+std::vector<std::string_view> tokens(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+Engine::Info read(std::string_view text) {
+    Engine::Info r;
+    r.read(tokens(text));
+    return r;
+}
+
+// Everything the engine received, one line each, from the script's record file.
+std::vector<std::string> received(const TempDir& dir) { return lines(readFile(dir / "record.txt")); }
+
+bool has(const std::vector<std::string>& list, const std::string& line) {
+    return std::find(list.begin(), list.end(), line) != list.end();
+}
+
+bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+}  // namespace
+
+TEST(EngineInfo, ReadsAFullLine) {
+    const Engine::Info r = read("depth 10 seldepth 14 multipv 2 score cp -35 time 1500 nodes 2000000 pv e2e4 e7e5");
+    EXPECT_EQ(r.multiPv, 1);
+    EXPECT_EQ(r.depth, 10);
+    EXPECT_EQ(r.score, -35);
+    EXPECT_DOUBLE_EQ(r.time, 1.5);
+    EXPECT_EQ(r.nodes, 2000000u);
+    ASSERT_EQ(r.pv.n, 2);
+    EXPECT_EQ(r.pv.move[0], fromPan("e2e4"));
+    EXPECT_EQ(r.pv.move[1], fromPan("e7e5"));
+    EXPECT_DOUBLE_EQ(r.lockTime, 1.5);
+}
+
+TEST(EngineInfo, MateCodesAndClamps) {
+    EXPECT_EQ(read("score mate 3").score, 30001 - 6);
+    EXPECT_EQ(read("score mate -2").score, -30000 + 4);
+    EXPECT_EQ(read("score mate 0").score, Engine::Info::noScore);
+    EXPECT_EQ(read("score mate -3").score, -30000 + 6);
+    EXPECT_EQ(Engine::mateDistance(-30000 + 6), -3);
+    EXPECT_EQ(Engine::mateDistance(30001 - 6), 3);
+    EXPECT_EQ(Engine::mateDistance(29001), 500);
+    EXPECT_EQ(Engine::mateDistance(-29001), -499);
+    EXPECT_FALSE(Engine::mateDistance(29000).has_value());
+    EXPECT_FALSE(Engine::mateDistance(Engine::Info::noScore).has_value());
+    // Mate distances the code cannot hold do not wrap around.
+    EXPECT_EQ(read("score mate 2147483647").score, INT32_MIN + 1);
+    EXPECT_EQ(read("score mate -2147483648").score, INT32_MAX);
+    EXPECT_EQ(read("multipv 0").multiPv, 0);
+    EXPECT_EQ(read("multipv -3").multiPv, 0);
+    EXPECT_EQ(read("multipv 300").multiPv, 255);
+    EXPECT_EQ(read("multipv -2147483648").multiPv, 0);
+    EXPECT_EQ(read("depth 9000").depth, 8192);
+    EXPECT_EQ(read("depth -1").depth, 0);
+    EXPECT_EQ(read("nodes 18446744073709551615").nodes, UINT64_MAX);
+}
+
+TEST(EngineInfo, LongPvKeepsTheFirst128Moves) {
+    std::string line = "score cp 1 pv";
+    for (int i = 0; i < 200; ++i) line += i % 2 ? " g8f6 f6g8" : " g1f3 f3g1";
+    const Engine::Info r = read(line);
+    EXPECT_EQ(r.pv.n, 128);
+    EXPECT_EQ(r.pv.move[127], fromPan("f6g8"));
+}
+
+TEST(EngineInfo, BadNumbersThrowAndShortLinesReadNothing) {
+    EXPECT_THROW(read("time 2147483648"), ConversionError);
+    EXPECT_THROW(read("nodes -1"), ConversionError);
+    EXPECT_THROW(read("depth x"), ConversionError);
+    EXPECT_THROW(read("score cp 1.5"), ConversionError);
+    EXPECT_EQ(read("depth").depth, 0);
+    EXPECT_EQ(read("").score, Engine::Info::noScore);
+    // A value is looked at as a key as well; keys after the pv still count.
+    EXPECT_EQ(read("pv e2e4 depth 5").depth, 5);
+    // Free text is no key: a message cannot end the run.
+    const Engine::Info s = read("string time is up, depth unknown");
+    EXPECT_EQ(s.time, 0);
+    EXPECT_EQ(s.score, Engine::Info::noScore);
+}
+
+TEST(EngineInfo, LockTimeOnlyWhenTheFirstMoveChanges) {
+    Engine::Info r = read("time 100 score cp 5 pv e2e4");
+    EXPECT_DOUBLE_EQ(r.lockTime, 0.1);
+    r.read(tokens("time 300 pv e2e4 e7e5"));
+    EXPECT_DOUBLE_EQ(r.lockTime, 0.1);
+    r.read(tokens("time 500 pv d2d4"));
+    EXPECT_DOUBLE_EQ(r.lockTime, 0.5);
+}
+
+class EngineDialogue : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string record() { return "record " + (dir / "record.txt") + "\n"; }
+};
+
+TEST_F(EngineDialogue, HandshakeSetsClampedOptions) {
+    struct Case {
+        std::string options;
+        int hash, cpu;
+        std::vector<std::string> sent, notSent;
+    } cases[] = {
+        {"option name Hash type spin default 64 min 1 max 1024\n", 256, 1, {"setoption name Hash value 256"}, {}},
+        {"option name Hash type spin default 64 min 1 max 1024\n", 64, 1, {}, {"setoption name Hash value 64"}},
+        {"option name Threads type spin default 1 min 1 max 512\n", 64, 1, {}, {"setoption name Threads value 1"}},
+        {"option name Threads type spin default 1 min 1 max 512\n", 64, 1000, {"setoption name Threads value 512"}, {}},
+        {"option name Hash type spin default 16 min 1\n", 256, 1, {"setoption name Hash value 1"}, {}},
+        {"option name MultiPV type spin default 1 min 1 max 256\n", 256, 1, {}, {"setoption name MultiPV value 1"}},
+        {"option name MultiPV type spin default 4 min 1 max 256\n", 256, 1, {"setoption name MultiPV value 1"}, {}},
+        {"option name Hash type spin default 64 min 100 max 10\n", 50, 1, {"setoption name Hash value 100"}, {}},
+        {"option name Hash type spin\n", 50, 1, {}, {"setoption name Hash value 0"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "record.txt");
+        const std::string path = scriptedEngine(dir, record() + "on uci\nid name x\n" + c.options + "uciok\n");
+        Engine engine(path);
+        engine.start();
+        engine.handshake(c.hash, c.cpu, false, false);
+        engine.quit();
+        const auto sent = received(dir);
+        for (const auto& line : c.sent) EXPECT_TRUE(has(sent, line)) << c.options << line;
+        for (const auto& line : c.notSent) EXPECT_FALSE(has(sent, line)) << c.options << line;
+        EXPECT_EQ(sent.back(), "quit");
+    }
+}
+
+TEST_F(EngineDialogue, HandshakeOrder) {
+    const std::string path = scriptedEngine(dir, record() +
+        "on uci\n"
+        "id name  Spaced  Name \n"
+        "option name Log type check default false\n"
+        "option name Hash type spin default 64 min 1 max 1024\n"
+        "option name Threads type spin default 1 min 1 max 512\n"
+        "option name MultiPV type spin default 3 min 1 max 256\n"
+        "option name UCI_AnalyseMode type check default false\n"
+        "option name Clear Hash type button\n"
+        "uciok\n");
+    Engine engine(path);
+    EXPECT_EQ(engine.name, path);
+    engine.start();
+    engine.handshake(128, 2, true, true);
+    EXPECT_EQ(engine.name, "Spaced  Name");
+    EXPECT_TRUE(engine.canAnalyse);
+    EXPECT_TRUE(engine.canClearHash);
+    engine.newGame();
+    engine.quit();
+    EXPECT_EQ(received(dir), (std::vector<std::string>{
+        "uci", "isready", "setoption name UCI_AnalyseMode value true", "setoption name Hash value 128",
+        "setoption name Threads value 2", "setoption name MultiPV value 1", "setoption name Log value true", "debug",
+        "isready", "setoption name Clear Hash", "quit"}));
+}
+
+TEST_F(EngineDialogue, AnalyseAndDebugOnlyWhenAnnounced) {
+    const std::string path = scriptedEngine(dir, record());
+    Engine engine(path);
+    engine.start();
+    engine.handshake(128, 2, true, true);
+    EXPECT_EQ(engine.name, "scripted");
+    engine.newGame();
+    engine.setPosition("");
+    engine.quit();
+    EXPECT_EQ(received(dir), (std::vector<std::string>{"uci", "isready", "debug", "isready", "ucinewgame", "isready",
+                                                       "position startpos", "isready", "quit"}));
+}
+
+TEST_F(EngineDialogue, AcceptsNewerOrDeeperScoredLines) {
+    const std::string path = scriptedEngine(dir, record() +
+        "on go\n"
+        "readyok\n"
+        "info string hello\n"
+        "info depth 1 nodes 10\n"
+        "info depth 5 score cp 10 time 100 nodes 50 pv e2e4\n"
+        "info depth 5 score cp 20 time 100 nodes 60 pv d2d4\n"
+        "info depth 4 score cp 30 time 200 nodes 70 pv g1f3\n"
+        "info depth 3 multipv 2 score cp -5 time 10 pv d2d4\n"
+        "info depth 9 time 900 nodes 99\n"
+        "bestmove e2e4 ponder e7e5\n");
+    Engine engine(path);
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    engine.setPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    Chrono chrono{};
+    engine.go(" depth 8 movetime 2500", chrono);
+    const Move mv = engine.awaitBestMove(chrono, false);
+    engine.quit();
+    EXPECT_EQ(mv, fromPan("e2e4"));
+    EXPECT_EQ(engine.info[0].score, 30);
+    EXPECT_EQ(engine.info[0].nodes, 70u);
+    EXPECT_EQ(engine.info[0].depth, 4);
+    EXPECT_EQ(engine.info[0].pv.move[0], fromPan("g1f3"));
+    // The engine's move is not the pv's first one: the lock time is the runner's time.
+    EXPECT_DOUBLE_EQ(engine.info[0].lockTime, engine.info[0].time);
+    EXPECT_EQ(engine.info[1].score, -5);
+    EXPECT_EQ(engine.info[2].score, Engine::Info::noScore);
+    EXPECT_TRUE(has(received(dir), "go depth 8 movetime 2500"));
+}
+
+TEST_F(EngineDialogue, LockTimeOfTheLastLineWhenThePvStartsWithTheMove) {
+    const std::string path = scriptedEngine(dir,
+        "on go\n"
+        "info depth 1 score cp 10 time 100 pv d2d4\n"
+        "info depth 2 score cp 10 time 300 pv e2e4\n"
+        "info depth 3 score cp 10 time 700 pv e2e4 e7e5\n"
+        "bestmove e2e4\n");
+    Engine engine(path);
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    Chrono chrono{};
+    engine.go("", chrono);
+    EXPECT_EQ(engine.awaitBestMove(chrono, false), fromPan("e2e4"));
+    EXPECT_DOUBLE_EQ(engine.info[0].lockTime, 0.7);
+    engine.quit();
+}
+
+TEST_F(EngineDialogue, BestMoveWords) {
+    const std::string path = scriptedEngine(dir,
+        "on go\nbestmove e7e8q ponder d2d1\non go\nbestmove 0\non go\ninfo bestmove a2a3\non go\nbestmove  e2e4\r\n");
+    Engine engine(path);
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    Chrono chrono{};
+    engine.go("", chrono);
+    EXPECT_EQ(engine.awaitBestMove(chrono, false), fromPan("e7e8q"));
+    engine.go("", chrono);
+    EXPECT_EQ(engine.awaitBestMove(chrono, false), 0);
+    engine.go("", chrono);
+    EXPECT_EQ(engine.awaitBestMove(chrono, false), fromPan("a2a3"));
+    engine.go("", chrono);
+    EXPECT_EQ(engine.awaitBestMove(chrono, false), fromPan("e2e4"));
+    engine.quit();
+}
+
+TEST_F(EngineDialogue, EndOfOutputIsAnError) {
+    const std::string path = scriptedEngine(dir, "on go\ninfo depth 1 score cp 1 time 1\n@exit 3\n");
+    Engine engine(path);
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    Chrono chrono{};
+    engine.go("", chrono);
+    EXPECT_THROW(engine.awaitBestMove(chrono, false), EngineError);
+    // Writing to an engine that has gone fails without a signal. The end of its output
+    // can come a moment before its input is closed, so a write may still get through.
+    bool failed = false;
+    for (int i = 0; i < 200 && !failed; ++i) {
+        try {
+            engine.send("isready");
+            usleep(1000);
+        } catch (const EngineError&) {
+            failed = true;
+        }
+    }
+    EXPECT_TRUE(failed);
+    engine.stop();
+    EXPECT_EQ(engine.pid, -1);
+}
+
+TEST_F(EngineDialogue, LastLineWithoutLineFeed) {
+    const std::string path = scriptedEngine(dir, "on go\n@raw bestmove g1f3\n@exit 0\n");
+    Engine engine(path);
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    Chrono chrono{};
+    engine.go("", chrono);
+    EXPECT_EQ(engine.awaitBestMove(chrono, false), fromPan("g1f3"));
+    engine.quit();
+}
+
+TEST_F(EngineDialogue, EngineThatCannotStart) {
+    Engine missing(dir / "no-such-engine");
+    EXPECT_THROW(missing.start(), EngineError);
+    Engine bare("kovalt-no-such-engine-on-the-path");
+    EXPECT_THROW(bare.start(), EngineError);
+    writeFile(dir / "not-executable", "#!/bin/sh\n");
+    Engine plain(dir / "not-executable");
+    EXPECT_THROW(plain.start(), EngineError);
+}
+
+TEST_F(EngineDialogue, BareNameIsLookedUpInThePath) {
+    Engine engine("sh");  // found on the search path; "uci" makes it fail, which is fine
+    engine.start();
+    EXPECT_GT(engine.pid, 0);
+    engine.stop();
+    EXPECT_EQ(engine.pid, -1);
+}
+
+TEST_F(EngineDialogue, StopEndsAStubbornEngine) {
+    const std::string path = scriptedEngine(dir, "stubborn\npidfile " + (dir / "pid.txt") + "\n");
+    pid_t pid = -1;
+    {
+        Engine engine(path);
+        engine.start();
+        engine.handshake(1, 1, false, false);
+        pid = engine.pid;
+        EXPECT_TRUE(alive(pid));
+    }  // the destructor ends and reaps it
+    EXPECT_FALSE(alive(pid));
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // no child left, not even a zombie
+}
+
+TEST_F(EngineDialogue, ChildGetsNoStrayDescriptors) {
+    const std::string path = scriptedEngine(dir, "on isready\n@fds " + (dir / "fds.txt") + "\nreadyok\n");
+    // The child may inherit what this process holds open without close-on-exec (its
+    // standard streams and whatever the test was started with), and nothing else: not
+    // the pipe ends the runner keeps, not the debug log.
+    std::set<std::string> inherited;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) inherited.insert(std::to_string(fd));
+    }
+    Engine engine(path);
+    engine.openLog(dir / "log.txt");
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    engine.quit();
+    const auto listed = lines(readFile(dir / "fds.txt"));
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), inherited);
+}
+
+TEST_F(EngineDialogue, FloodedStandardErrorDoesNotBlock) {
+    const std::string path = scriptedEngine(dir, "on go\n@flood 4000000\nbestmove e2e4\n");
+    // The runner's standard error goes to a file here, so that the test output stays readable.
+    const int saved = dup(2);
+    const int sink = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(sink, 2);
+    close(sink);
+    Engine engine(path);
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    Chrono chrono{};
+    engine.go("", chrono);
+    const Move mv = engine.awaitBestMove(chrono, false);
+    engine.quit();
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(mv, fromPan("e2e4"));
+}
+
+TEST_F(EngineDialogue, DebugLog) {
+    const std::string path = scriptedEngine(dir, "on uci\nid name Logged\nuciok\n");
+    Engine engine(path);
+    engine.openLog(dir / "log.txt");
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    engine.quit();
+    std::fclose(engine.log);
+    engine.log = nullptr;
+    EXPECT_EQ(readFile(dir / "log.txt"), path + "< uci\n" + path + "> id name Logged\nLogged> uciok\nLogged< isready\n" +
+                                             "Logged> readyok\nLogged< isready\nLogged> readyok\nLogged< quit\n");
+}

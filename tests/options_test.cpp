@@ -1,0 +1,143 @@
+#include "runner/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "util/convert.hpp"
+
+using namespace kovalt;
+
+namespace {
+
+Options parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "kovalt");
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    return parseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string usage(const Options& o, const char* program = "./kovalt") {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    writeUsage(out, program, o);
+    std::fclose(out);
+    std::string s(text, size);
+    std::free(text);
+    return s;
+}
+
+std::string message(std::vector<std::string> words) {
+    try {
+        parse(std::move(words));
+    } catch (const OptionError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST(Options, DefaultsWithoutArguments) {
+    const Options o = parse({});
+    EXPECT_EQ(o.engine, "");
+    EXPECT_EQ(o.file, "");
+    EXPECT_TRUE(std::isinf(o.movetime));
+    EXPECT_EQ(o.depth, 127);
+    EXPECT_EQ(o.nodes, UINT64_MAX);
+    EXPECT_EQ(o.hash, 256);
+    EXPECT_EQ(o.cpu, 1);
+    EXPECT_EQ(o.loop, 1);
+    EXPECT_FALSE(o.analyse || o.MEA || o.bonus || o.verbose || o.quiet || o.version || o.help || o.debug);
+}
+
+TEST(Options, LongShortAndEqualsForms) {
+    const Options o = parse({"--engine", "sf", "-f", "a.epd", "--movetime=2.5", "-d", "10", "--nodes", "5000",
+                             "-H=64", "--cpu", "4", "-a", "--MEA", "-b", "--loop=3", "-v", "--quiet", "-V", "-g",
+                             "stray", "words"});
+    EXPECT_EQ(o.engine, "sf");
+    EXPECT_EQ(o.file, "a.epd");
+    EXPECT_EQ(o.movetime, 2.5);
+    EXPECT_EQ(o.depth, 10);
+    EXPECT_EQ(o.nodes, 5000u);
+    EXPECT_EQ(o.hash, 64);
+    EXPECT_EQ(o.cpu, 4);
+    EXPECT_TRUE(o.analyse && o.MEA && o.bonus && o.verbose && o.quiet && o.version && o.debug);
+    EXPECT_EQ(o.loop, 3);
+    EXPECT_FALSE(o.help);
+}
+
+TEST(Options, NamesAreCaseSensitive) {
+    EXPECT_EQ(parse({"-H", "32"}).hash, 32);
+    EXPECT_TRUE(parse({"-h"}).help);
+    EXPECT_TRUE(parse({"-M"}).MEA);
+    EXPECT_EQ(message({"--mea"}), "Unrecognized option --mea");
+}
+
+TEST(Options, ErrorMessages) {
+    EXPECT_EQ(message({"-x"}), "Unrecognized option -x");
+    EXPECT_EQ(message({"--speed", "3"}), "Unrecognized option --speed");
+    EXPECT_EQ(message({"-depth", "3"}), "Unrecognized option -depth");
+    EXPECT_EQ(message({"--depth"}), "Missing value for argument --depth");
+    EXPECT_EQ(message({"-e", "sf", "-f"}), "Missing value for argument -f");
+    EXPECT_THROW(parse({"--depth", "ten"}), ConversionError);
+    EXPECT_THROW(parse({"--nodes", "-1"}), ConversionError);
+    EXPECT_THROW(parse({"--movetime", "1s"}), ConversionError);
+}
+
+TEST(Options, UsageShowsParsedValues) {
+    const std::string expected =
+        "./kovalt --engine|-e <chess engine> --file|-f <epd file> [options]\n"
+        "test an engine with a set of epd files\n"
+        "\t--file|-f <epd file>  EPD file to test\n"
+        "\t--engine|-e <engine>  Use an external engine executable (default: use embedded ondrel)\n"
+        "\t--movetime|-t <time>  Maximum time per move in seconds (default: inf)\n"
+        "\t--depth|-d <depth>    Maximum depth per move (default: 127)\n"
+        "\t--nodes|-n <nodes>    Maximum nodes per move (default: 18446744073709551615)\n"
+        "\t--hash|-H <size>      Hash size in Mb (default 256 MB)\n"
+        "\t--analyse|-a          Set Engine into analyse mode\n"
+        "\t--cpu|-c <threads>    Cpu number (default 1 cpu)\n"
+        "\t--MEA|-M              MEA score (default false)\n"
+        "\t--bonus|-b            Use time bonus in MEA Score (default false)\n"
+        "\t--loop|-l <repeat>    Repeat the test several times (default \xc3\x97" "1)\n"
+        "\t--verbose|-v          More verbose output (default: false)\n"
+        "\t--quiet|-q            Less verbose output (default: false)\n"
+        "\t--debug|-g            Log on to a debug file (default: false)\n"
+        "\t--help|-h             Display this help\n"
+        "\n"
+        "  --version|-V          Show version number\n";
+    EXPECT_EQ(usage(parse({})), expected);
+
+    const std::string changed = usage(parse({"--depth", "10", "-t", "0.123456789", "-n", "99", "-H", "8", "-c", "3",
+                                             "-M", "-b", "-l", "0", "-v", "-q", "-g"}));
+    for (const char* line : {"(default: 0.123457)\n", "per move (default: 10)\n", "(default: 99)\n", "(default 8 MB)\n",
+                             "(default 3 cpu)\n", "MEA score (default true)\n", "MEA Score (default true)\n",
+                             "(default \xc3\x97" "0)\n", "More verbose output (default: true)\n",
+                             "Less verbose output (default: true)\n", "debug file (default: true)\n"})
+        EXPECT_NE(changed.find(line), std::string::npos) << line;
+    EXPECT_EQ(usage(parse({"-t", "2.5"})).find("(default: 2.5)\n") != std::string::npos, true);
+}
+
+TEST(Options, GoLimits) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* limits;
+    } cases[] = {
+        {{}, ""},
+        {{"--depth", "127"}, ""},
+        {{"--depth", "200"}, ""},
+        {{"--depth", "126"}, " depth 126"},
+        {{"--nodes", "18446744073709551615"}, ""},
+        {{"--nodes", "100000"}, " nodes 100000"},
+        {{"--movetime", "1.5"}, " movetime 1500"},
+        {{"--movetime", "0.0015"}, " movetime 1"},
+        {{"--movetime", "0.0009"}, " movetime 0"},
+        {{"--movetime", "nan"}, ""},
+        {{"--movetime", "1e300"}, " movetime 9223372036854775807"},
+        {{"-d", "8", "-n", "7", "-t", "2.5"}, " depth 8 nodes 7 movetime 2500"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(goLimits(parse(c.words)), c.limits) << c.limits;
+}
