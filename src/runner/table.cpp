@@ -76,17 +76,17 @@ void writeWrapped(std::FILE* out, const std::string& text) {
     size_t s = 0, b = none;
     for (size_t p = 0; p < text.size(); ++p) {
         if (!std::isspace(static_cast<unsigned char>(text[p]))) continue;
-        if (p < s + pieceWidth) {
-            b = p;
-            continue;
+        // A piece ends at the last blank that keeps it short; a single word longer
+        // than a piece gets a line of its own.
+        while (p >= s + pieceWidth) {
+            const size_t end = (b != none && b >= s) ? b : p;
+            std::fwrite(text.data() + s, 1, end - s, out);
+            std::fputc('\n', out);
+            s = end + 1;
+            b = none;
+            if (s < text.size()) std::fprintf(out, "%*s", pvColumn, "");
         }
-        const size_t end = (b != none && b >= s) ? b : p;
-        std::fwrite(text.data() + s, 1, end - s, out);
-        std::fputc('\n', out);
-        s = end + 1;
-        b = none;
-        if (s < text.size()) std::fprintf(out, "%*s", pvColumn, "");
-        if (p >= s && p < s + pieceWidth) b = p;
+        if (p >= s) b = p;
     }
     if (s < text.size()) {
         std::fwrite(text.data() + s, 1, text.size() - s, out);

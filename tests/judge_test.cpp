@@ -1,0 +1,284 @@
+#include "runner/judge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "board/board.hpp"
+#include "util/convert.hpp"
+
+using namespace kovalt;
+
+namespace {
+
+// Collects what a writer puts on a FILE.
+class Capture {
+public:
+    Capture() : file_(open_memstream(&text_, &size_)) {}
+    ~Capture() {
+        if (file_) std::fclose(file_);
+        std::free(text_);
+    }
+    std::FILE* file() { return file_; }
+    std::string text() {
+        std::fflush(file_);
+        return std::string(text_, size_);
+    }
+
+private:
+    char* text_ = nullptr;
+    size_t size_ = 0;
+    std::FILE* file_;
+};
+
+const char* const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+Engine::Info record(int32_t score = 20, double lockTime = 0.5) {
+    Engine::Info r;
+    r.score = score;
+    r.lockTime = lockTime;
+    r.time = 1;
+    r.nodes = 1000;
+    r.depth = 10;
+    return r;
+}
+
+struct Judged {
+    std::string out;
+    Judge judge;
+};
+
+// Judges one line with the engine's coordinate move; the board is set from the line.
+std::string judgeLine(Judge& judge, const std::string& line, const char* move, const Engine::Info& r = record(),
+                      bool quiet = false, bool MEA = false, bool bonus = false) {
+    auto board = std::make_unique<Board>();
+    board->set(line);
+    Capture capture;
+    judge.judge(fromPan(move), line, *board, r, quiet, MEA, bonus, capture.file());
+    return capture.text();
+}
+
+std::string judgeLine(const std::string& line, const char* move, const Engine::Info& r = record()) {
+    Judge judge;
+    return judgeLine(judge, line, move, r);
+}
+
+}  // namespace
+
+TEST(Judge, TallyAndMeaTexts) {
+    EXPECT_EQ(tallyText({0, 3, 1}, "best moves"), " 3 best moves found / 4 problems (75.00%);");
+    EXPECT_EQ(tallyText({5, 0, 0}, "mates"), "");
+    EXPECT_EQ(tallyText({0, 0, 3}, "bad Moves"), " 0 bad Moves found / 3 problems (0.00%);");
+    EXPECT_EQ(meaText(5, 10), "5/10 (50.00%)");
+    EXPECT_EQ(meaText(5, 0), "");
+    EXPECT_EQ(meaText(NAN, 30), "nan/30 (nan%)");
+    EXPECT_EQ(meaText(-NAN, 30), "nan/30 (nan%)");
+}
+
+TEST(Judge, OperationValues) {
+    const std::string line = std::string(start) + " bm Nf3 e4; am  d4 ; dm 3; c0 \"e4=10\"; id \"x bm y\";";
+    EXPECT_EQ(operationValue(line, " bm "), "Nf3 e4");
+    EXPECT_EQ(operationValue(line, " am "), " d4 ");
+    EXPECT_EQ(operationValue(line, " dm "), "3");
+    EXPECT_EQ(operationValue(line, "c0"), " \"e4=10\"");
+    EXPECT_EQ(operationValue("x bm e4", " bm "), "e4");
+    EXPECT_EQ(operationValue("x bm ", " bm "), "");
+    EXPECT_EQ(operationValue(" bm ", " bm "), "");
+    EXPECT_EQ(operationValue("c0", "c0"), "");
+    EXPECT_EQ(operationValue("", " dm "), "");
+}
+
+TEST(Judge, BestAndAvoidMoves) {
+    EXPECT_EQ(judgeLine(std::string(start) + " bm Nf3 e4;", "e2e4"),
+              "found e4; expected = [\"Nf3\", \"e4\"]:  1 best moves found / 1 problems (100.00%);\n");
+    EXPECT_EQ(judgeLine(std::string(start) + " bm Nf3;", "e2e4"),
+              "found e4; expected = [\"Nf3\"]:  0 best moves found / 1 problems (0.00%);\n");
+    EXPECT_EQ(judgeLine(std::string(start) + " am e4 d4;", "d2d4"),
+              "found d4; unexpected = [\"e4\", \"d4\"]:  1 bad Moves found / 1 problems (100.00%);\n");
+    EXPECT_EQ(judgeLine(std::string(start) + " id \"nothing\";", "g1f3"), "found Nf3: \n");
+}
+
+TEST(Judge, TalliesRunOn) {
+    Judge judge;
+    const std::string line = std::string(start) + " bm e4;";
+    judgeLine(judge, line, "e2e4");
+    judgeLine(judge, line, "e2e4");
+    judgeLine(judge, line, "d2d4");
+    EXPECT_EQ(judgeLine(judge, line, "e2e4"),
+              "found e4; expected = [\"e4\"]:  3 best moves found / 4 problems (75.00%);\n");
+    EXPECT_EQ(judge.positions, 4u);
+    EXPECT_EQ(judge.nodes, 4000);
+    EXPECT_EQ(judge.depth, 40);
+    EXPECT_EQ(judge.best.absent, 0u);
+    EXPECT_EQ(judge.avoid.absent, 4u);
+}
+
+TEST(Judge, MessySuitesCompareMovesNotText) {
+    const char* fork = "r3k2r/ppp2ppp/2n5/3N4/8/8/PPP2PPP/R3K2R w KQkq -";
+    // No check sign, a check sign, coordinate text: all name the same move.
+    for (const char* bm : {"Nxc7", "Nxc7+", "d5c7", "Ndxc7"})
+        EXPECT_NE(judgeLine(std::string(fork) + " bm " + bm + ";", "d5c7").find(" 1 best moves found"),
+                  std::string::npos)
+            << bm;
+    const char* promotion = "8/4P1k1/8/8/8/8/6K1/8 w - -";
+    EXPECT_NE(judgeLine(std::string(promotion) + " bm e8=Q;", "e7e8q").find(" 1 best moves found"), std::string::npos);
+    // Without "=" the promotion is not read: reported on standard error, it matches nothing.
+    ::testing::internal::CaptureStderr();
+    const std::string out = judgeLine(std::string(promotion) + " bm e8Q;", "e7e8q");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error: bad SAN 'e8Q' -> 0000\n");
+    EXPECT_EQ(out, "found e8=Q; expected = [\"e8Q\"]:  0 best moves found / 1 problems (0.00%);\n");
+}
+
+TEST(Judge, IllegalEngineMoveIsWrittenAsCoordinates) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(judgeLine(std::string(start) + " bm e4 e5;", "e2e5"),
+              "found e2e5; expected = [\"e4\", \"e5\"]:  0 best moves found / 1 problems (0.00%);\n");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(judgeLine(std::string(start) + " bm e4;", "0000"),
+              "found @@@@; expected = [\"e4\"]:  0 best moves found / 1 problems (0.00%);\n");
+    // Move 0 matches nothing, not even an operation move that reads as 0.
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(judgeLine(std::string(start) + " bm Nf6;", "0000").find(" 0 best moves found"), std::string::npos);
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST(Judge, MateParts) {
+    const char* kq = "k7/8/2K5/8/8/8/8/1Q6 w - -";
+    struct Case {
+        const char* dm;
+        int32_t score;
+        const char* part;
+    } cases[] = {
+        {"3", Engine::mateCode(2), "; mate in 3, better found in 2:  1 mates found"},
+        {"3", Engine::mateCode(3), "; mate in 3, found in 3:  1 mates found"},
+        {"3", Engine::mateCode(5), "; mate in 3, not found in 5:  0 mates found"},
+        {"3", Engine::mateCode(13), "; mate in 3, not found:  0 mates found"},
+        {"3", 250, "; mate in 3, not found:  0 mates found"},
+        {"3", Engine::Info::noScore, "; mate in 3, not found:  0 mates found"},
+        {" 3 ", Engine::mateCode(3), "; mate in 3, found in 3:  1 mates found"},
+        {"-2", Engine::mateCode(-2), "; mated in 2, found in 2:  1 mates found"},
+        // Mated: holding out longer than asked is the better result.
+        {"-2", Engine::mateCode(-4), "; mated in 2, better found in 4:  1 mates found"},
+        {"-2", Engine::mateCode(-1), "; mated in 2, not found in 1:  0 mates found"},
+        {"0", 0, "; mated in 0, not found:  0 mates found"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = judgeLine(std::string(kq) + " dm " + c.dm + ";", "b1b7", record(c.score));
+        EXPECT_EQ(out, std::string("found Qb7#") + c.part + " / 1 problems (" +
+                           (std::string(c.part).find(" 1 mates") != std::string::npos ? "100.00" : "0.00") + "%);\n")
+            << c.dm << " " << c.score;
+    }
+    EXPECT_THROW(judgeLine(std::string(kq) + " dm x;", "b1b7"), ConversionError);
+    EXPECT_THROW(judgeLine(std::string(kq) + " dm 99999999999;", "b1b7"), ConversionError);
+}
+
+TEST(Judge, QuietCountsEverythingAndWritesNothing) {
+    Judge judge;
+    const std::string line = "k7/8/2K5/8/8/8/8/1Q6 w - - bm Qb7#; am Qb2; dm 1; c0 \"Qb7=10\";";
+    EXPECT_EQ(judgeLine(judge, line, "b1b7", record(Engine::mateCode(1)), true, true, false), "");
+    EXPECT_EQ(judge.best.found, 1u);
+    EXPECT_EQ(judge.avoid.missed, 1u);
+    EXPECT_EQ(judge.mate.found, 1u);
+    EXPECT_EQ(judge.achieved, 10);
+    EXPECT_EQ(judge.maximum, 10);
+    Capture summary;
+    judge.writeSummary(true, summary.file());
+    EXPECT_EQ(summary.text(),
+              "------------------------------------------------------------------\n"
+              "epd:  1 best moves found / 1 problems (100.00%); 0 bad Moves found / 1 problems (0.00%); 1 mates found / "
+              "1 problems (100.00%); 1000 nodes in 1.000s (1000 nps), depth = 10.00, locktime = 0.500s, MEA:10/10 "
+              "(100.00%)\n");
+}
+
+TEST(Judge, OnlyAMateOperation) {
+    EXPECT_EQ(judgeLine("k7/8/2K5/8/8/8/8/1Q6 w - - dm 1;", "b1b7", record(Engine::mateCode(1))),
+              "found Qb7#; mate in 1, found in 1:  1 mates found / 1 problems (100.00%);\n");
+}
+
+TEST(Judge, MeaScore) {
+    const std::string line = std::string(start) + " c0 \"Nf3=10, e4=5, d4=3\";";
+    Judge judge;
+    EXPECT_EQ(judgeLine(judge, line, "e2e4", record(), false, true, false),
+              "found e4: \nMEA: 5/10 (50.00%), 5/10 (50.00%)\n");
+    EXPECT_EQ(judgeLine(judge, line, "g1f3", record(), false, true, false),
+              "found Nf3: \nMEA: 10/10 (100.00%), 15/20 (75.00%)\n");
+    EXPECT_EQ(judgeLine(judge, line, "a2a3", record(), false, true, false),
+              "found a3: \nMEA: 0/10 (0.00%), 15/30 (50.00%)\n");
+    // No c0: nothing counts and the line's text is empty.
+    EXPECT_EQ(judgeLine(judge, std::string(start) + " bm e4;", "e2e4", record(), false, true, false),
+              "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);\nMEA: , 15/30 (50.00%)\n");
+}
+
+TEST(Judge, MeaItems) {
+    const auto items = meaItems(" \"e8=Q=10, e8=N=3 ,Kf3, d4 = 2,\"");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].move, "e8=Q");
+    EXPECT_EQ(items[0].points, "10");
+    EXPECT_EQ(items[1].move, " e8=N");
+    EXPECT_EQ(items[2].move, " d4 ");
+    EXPECT_EQ(items[2].points, " 2");
+    EXPECT_TRUE(meaItems("e4=10").empty());
+    EXPECT_EQ(meaItems("\"e4=10").size(), 1u);
+
+    const std::string line = "8/4P1k1/8/8/8/8/6K1/8 w - - c0 \"e8=Q=10, e8=N=3, Kf3\";";
+    Judge judge;
+    EXPECT_EQ(judgeLine(judge, line, "e7e8n", record(), false, true, false),
+              "found e8=N+: \nMEA: 3/10 (30.00%), 3/10 (30.00%)\n");
+    EXPECT_THROW(judgeLine(judge, "8/4P1k1/8/8/8/8/6K1/8 w - - c0 \"e8=Q=ten\";", "e7e8q", record(), false, true, false),
+                 ConversionError);
+}
+
+TEST(Judge, MeaTimeBonus) {
+    const std::string line = std::string(start) + " c0 \"Nf3=10, e4=5, d4=3\";";
+    struct Case {
+        double lockTime;
+        const char* text;
+    } cases[] = {
+        {0.05, "MEA: 15/30 (50.00%)"},
+        {0.1, "MEA: 15/30 (50.00%)"},
+        {8.0, "MEA: 5/30 (16.67%)"},
+        {9.5, "MEA: 5/30 (16.67%)"},
+    };
+    for (const auto& c : cases) {
+        Judge judge;
+        judge.mea = computeMeaConstants(10.0);
+        const std::string out = judgeLine(judge, line, "e2e4", record(20, c.lockTime), false, true, true);
+        EXPECT_NE(out.find(c.text), std::string::npos) << c.lockTime << out;
+    }
+    const MeaConstants mea = computeMeaConstants(10.0);
+    EXPECT_NEAR(mea.factor(0.1), 3, 1e-12);
+    EXPECT_NEAR(mea.factor(8), 1, 1e-12);
+    EXPECT_NEAR(mea.factor(std::sqrt(0.1 * 8)), 2, 1e-12);
+
+    // Without a move time the factor is not a number.
+    Judge judge;
+    judge.mea = computeMeaConstants(INFINITY);
+    EXPECT_EQ(judgeLine(judge, line, "e2e4", record(), false, true, true),
+              "found e4: \nMEA: nan/30 (nan%), nan/30 (nan%)\n");
+    EXPECT_EQ(judgeLine(judge, line, "a2a3", record(), false, true, true),
+              "found a3: \nMEA: 0/30 (0.00%), nan/60 (nan%)\n");
+}
+
+TEST(Judge, SummaryWithoutPositionsAndTotal) {
+    Judge judge;
+    Capture none;
+    judge.writeSummary(false, none.file());
+    EXPECT_EQ(none.text(),
+              "------------------------------------------------------------------\n"
+              "epd:  0 nodes in 0.000s (nan nps), depth = nan, locktime = nans\n");
+    Capture mea;
+    judge.writeSummary(true, mea.file());
+    EXPECT_EQ(mea.text().substr(67), "epd:  0 nodes in 0.000s (nan nps), depth = nan, locktime = nans, MEA:\n");
+
+    judge.positions = 2;
+    judge.nodes = 3000;
+    judge.time = 0;
+    judge.depth = 15;
+    judge.lockTime = 0.5;
+    Capture total;
+    judge.writeTotal(total.file());
+    EXPECT_EQ(total.text(), "total: 3000 nodes in 0.000s : inf nps, depth = 7.50, avg time = 0.250s\n");
+}
