@@ -62,14 +62,14 @@ inline std::string scriptedEngine(const TempDir& dir, const std::string& script,
     return wrapper;
 }
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
 };
 
 // Runs build/kovalt with the arguments in the folder, standard output and error in files.
-inline Run runKovalt(const TempDir& dir, const std::vector<std::string>& arguments,
+inline Outcome runKovalt(const TempDir& dir, const std::vector<std::string>& arguments,
                      const std::string& program = binaryDir() + "/kovalt") {
     const std::string outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -84,16 +84,16 @@ inline Run runKovalt(const TempDir& dir, const std::vector<std::string>& argumen
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    Run run;
+    Outcome outcome;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {}
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
+    outcome.out = readFile(outPath);
+    outcome.err = readFile(errPath);
+    return outcome;
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

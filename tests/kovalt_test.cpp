@@ -1,0 +1,353 @@
+// The kovalt program end to end, against the scripted engine.
+#include "runner/kovalt.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runner_helpers.hpp"
+
+using namespace kovalt;
+using namespace kovalt::testing;
+
+namespace {
+
+const std::string program = binaryDir() + "/kovalt";
+const std::string banner =
+    "*** " + program + " threads: 1 depth: 127 time: inf, nodes: 18446744073709551615 memory: 256 MB ***\n";
+const std::string rule = std::string(66, '-') + "\n";
+
+const char* const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+std::string usageText(const std::string& depth = "127", const std::string& loop = "1") {
+    return program + " --engine|-e <chess engine> --file|-f <epd file> [options]\n"
+           "test an engine with a set of epd files\n"
+           "\t--file|-f <epd file>  EPD file to test\n"
+           "\t--engine|-e <engine>  Use an external engine executable (default: use embedded ondrel)\n"
+           "\t--movetime|-t <time>  Maximum time per move in seconds (default: inf)\n"
+           "\t--depth|-d <depth>    Maximum depth per move (default: " + depth + ")\n"
+           "\t--nodes|-n <nodes>    Maximum nodes per move (default: 18446744073709551615)\n"
+           "\t--hash|-H <size>      Hash size in Mb (default 256 MB)\n"
+           "\t--analyse|-a          Set Engine into analyse mode\n"
+           "\t--cpu|-c <threads>    Cpu number (default 1 cpu)\n"
+           "\t--MEA|-M              MEA score (default false)\n"
+           "\t--bonus|-b            Use time bonus in MEA Score (default false)\n"
+           "\t--loop|-l <repeat>    Repeat the test several times (default \xc3\x97" + loop + ")\n"
+           "\t--verbose|-v          More verbose output (default: false)\n"
+           "\t--quiet|-q            Less verbose output (default: false)\n"
+           "\t--debug|-g            Log on to a debug file (default: false)\n"
+           "\t--help|-h             Display this help\n"
+           "\n"
+           "  --version|-V          Show version number\n";
+}
+
+bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+size_t count(const std::vector<std::string>& list, const std::string& line) {
+    return static_cast<size_t>(std::count(list.begin(), list.end(), line));
+}
+
+class Kovalt : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    std::string head() { return "record " + (dir / "record.txt") + "\npidfile " + (dir / "pid.txt") + "\n"; }
+    std::vector<std::string> received() { return lines(readFile(dir / "record.txt")); }
+    pid_t enginePid() {
+        const std::string text = readFile(dir / "pid.txt");
+        return text.empty() ? -1 : std::stoi(text);
+    }
+    std::string engine(const std::string& script) { return scriptedEngine(dir, head() + script); }
+    std::string file(const std::string& text, const std::string& name = "test.epd") {
+        writeFile(dir / name, text);
+        return dir / name;
+    }
+    Outcome run(const std::vector<std::string>& arguments) { return runKovalt(dir, arguments); }
+};
+
+// Answers every search at once with e2e4 and a scored line.
+const std::string quick = "on go\ninfo depth 3 score cp 25 time 40 nodes 4000 pv e2e4 e7e5\nbestmove e2e4\n";
+
+}  // namespace
+
+TEST_F(Kovalt, UsageWithoutEngineOrFile) {
+    const std::string path = engine(quick);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string usage;
+    } cases[] = {
+        {{}, usageText()},
+        {{"--file", "x.epd", "--depth", "10"}, usageText("10")},
+        {{"-e", path, "-f", "x.epd", "--help", "--loop", "4"}, usageText("127", "4")},
+        {{"--version", "-e", path}, usageText()},
+        {{"stray", "words"}, usageText()},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.usage);
+    }
+    EXPECT_EQ(enginePid(), -1) << "no engine may be started";
+}
+
+TEST_F(Kovalt, OptionErrors) {
+    const Outcome unknown = run({"--speed", "3"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "error: Unrecognized option --speed\n");
+    const Outcome missing = run({"-e", "x", "-f"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "error: Missing value for argument -f\n");
+    const Outcome bad = run({"-e", "x", "-f", "y", "--depth", "deep"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("'deep'"), std::string::npos);
+    EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(Kovalt, VersionThenBannerThenRun) {
+    const std::string path = engine("on uci\nid name Quick One\nuciok\n" + quick);
+    const Outcome r = run({"-V", "-e", path, "-f", file(std::string(start) + " bm e4;\n")});
+    EXPECT_EQ(r.status, 0);
+    const std::string expected = "Kovalt 1.0 (c) 2026 the Kovalt developers\n" + banner +
+                                 "Quick One used for analysis\n"
+                                 "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);\n" +
+                                 rule + "epd:  1 best moves found / 1 problems (100.00%); 4000 nodes in ";
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+    EXPECT_TRUE(r.out.ends_with(" nps), depth = 3.00, locktime = 0.040s\n")) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Kovalt, BannerShowsTheOptions) {
+    const std::string path = engine(quick);
+    const Outcome r = run({"-e", path, "-f", file(""), "-c", "4", "-d", "12", "-t", "2.5", "-n", "1000", "-H", "32"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out)[0], "*** " + program + " threads: 4 depth: 12 time: 2.5, nodes: 1000 memory: 32 MB ***");
+}
+
+TEST_F(Kovalt, LoopZeroJudgesNothing) {
+    const std::string path = engine(quick);
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n"), "--loop", "0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner + "scripted used for analysis\n" + rule +
+                         "epd:  0 nodes in 0.000s (nan nps), depth = nan, locktime = nans\n");
+    EXPECT_EQ(received(), (std::vector<std::string>{"uci", "isready", "isready", "quit"}));
+}
+
+TEST_F(Kovalt, LoopThreeCountsEveryLineThreeTimes) {
+    const std::string path = engine(quick);
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n" + start + " bm d4;\n"), "-l", "3"});
+    EXPECT_EQ(r.status, 0);
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 10u);
+    EXPECT_EQ(out[7], "found e4; expected = [\"d4\"]:  3 best moves found / 6 problems (50.00%);");
+    EXPECT_TRUE(out[9].starts_with("epd:  3 best moves found / 6 problems (50.00%); 24000 nodes in ")) << out[9];
+    EXPECT_EQ(count(received(), "go"), 6u);
+    EXPECT_EQ(count(received(), "ucinewgame"), 6u);
+}
+
+TEST_F(Kovalt, GoLimitsAndTheTimeBonus) {
+    // The engine settles on its move after 10 ms: within 1 % of 1.5 s, beyond 80 % of 1.5 ms.
+    const std::string path = engine("on go\ninfo depth 3 score cp 25 time 10 nodes 4000 pv e2e4\nbestmove e2e4\n");
+    const std::string epd = file(std::string(start) + " c0 \"e4=10, d4=8\";\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string go;
+        std::string mea;
+    } cases[] = {
+        {{}, "go", "MEA: nan/30 (nan%), nan/30 (nan%)"},
+        {{"--depth", "127"}, "go", "MEA: nan/30 (nan%), nan/30 (nan%)"},
+        {{"--depth", "200"}, "go", "MEA: 10/10 (100.00%), 10/10 (100.00%)"},
+        {{"--depth", "126"}, "go depth 126", "MEA: 10/10 (100.00%), 10/10 (100.00%)"},
+        {{"--nodes", "5000"}, "go nodes 5000", "MEA: 10/10 (100.00%), 10/10 (100.00%)"},
+        {{"--movetime", "1.5"}, "go movetime 1500", "MEA: 30/30 (100.00%), 30/30 (100.00%)"},
+        {{"--movetime", "0.0015"}, "go movetime 1", "MEA: 10/30 (33.33%), 10/30 (33.33%)"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "record.txt");
+        std::vector<std::string> arguments{"-e", path, "-f", epd, "-M", "-b"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(count(received(), c.go), 1u) << c.go;
+        EXPECT_NE(r.out.find(c.mea + "\n"), std::string::npos) << c.go << "\n" << r.out;
+    }
+}
+
+TEST_F(Kovalt, LinesCommentsAndCarriageReturns) {
+    const std::string path = engine("on uci\noption name Clear Hash type button\nuciok\n" + quick);
+    const std::string body = std::string(start) + " bm e4;\n#comment\n\n" + start + " 0 7 am e4;\n";
+    std::string crlf;
+    for (char c : body) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Outcome lf = run({"-e", path, "-f", file(body)});
+    const auto lfReceived = received();
+    std::filesystem::remove(dir / "record.txt");
+    const Outcome cr = run({"-e", path, "-f", file(crlf, "crlf.epd")});
+    EXPECT_EQ(lf.status, 0);
+    EXPECT_EQ(cr.status, 0);
+    // The same, up to the measured times of the summary line.
+    auto withoutSummary = [](const std::string& out) { return out.substr(0, out.rfind("epd: ")); };
+    EXPECT_EQ(withoutSummary(cr.out), withoutSummary(lf.out));
+    EXPECT_EQ(received(), lfReceived);
+    // The engine is reset before every line, comments and blank lines too.
+    EXPECT_EQ(count(lfReceived, "setoption name Clear Hash"), 4u);
+    EXPECT_EQ(count(lfReceived, "ucinewgame"), 0u);
+    EXPECT_EQ(count(lfReceived, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 7"), 1u);
+    EXPECT_EQ(lines(cr.out)[3], "found e4; unexpected = [\"e4\"]:  1 best moves found / 1 problems (100.00%); 1 bad "
+                                "Moves found / 1 problems (100.00%);");
+}
+
+TEST_F(Kovalt, BlankLineIsABadPosition) {
+    const std::string path = engine(quick);
+    const Outcome r = run({"-e", path, "-f", file("   \n")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "error Bad FEN! missing fields:\n   \n^\n");
+    EXPECT_EQ(lines(r.out)[2], "found e4: ");
+    EXPECT_EQ(count(received(), "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1u);
+}
+
+TEST_F(Kovalt, VerboseOutput) {
+    const std::string path = engine(
+        "on go\n"
+        "info depth 1 score cp 35 time 250 nodes 123456 pv e2e4\n"
+        "info string ignored\n"
+        "info depth 2 multipv 2 score mate -2 time 90000000 nodes 1500000 pv d2d4\n"
+        "bestmove e2e4 ponder e7e5\n");
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n"), "-v"});
+    EXPECT_EQ(r.status, 0);
+    const std::string expected = banner + "scripted used for analysis\n\n" +
+        "  a b c d e f g h\n"
+        "8 \u265c \u265e \u265d \u265b \u265a \u265d \u265e \u265c 8\n"
+        "7 \u265f \u265f \u265f \u265f \u265f \u265f \u265f \u265f 7\n"
+        "6 . . . . . . . . 6\n"
+        "5 . . . . . . . . 5\n"
+        "4 . . . . . . . . 4\n"
+        "3 . . . . . . . . 3\n"
+        "2 \u2659 \u2659 \u2659 \u2659 \u2659 \u2659 \u2659 \u2659 2\n"
+        "1 \u2656 \u2658 \u2657 \u2655 \u2654 \u2657 \u2658 \u2656 1\n"
+        "  a b c d e f g h\n"
+        "w KQkq move 1, fifty 0 [K:e1, k:e8]\n\n"
+        "depth mpv score     nodes       time     speed  pv\n" + std::string(54, '-') + "\n" +
+        "  1   1   +0.35  123.456K  00:00.250  493.824K  1.e4 \n"
+        "  2   2   -M-2      1.500M  1d 01:00:00.000       17   1.d4 \n"
+        "bestmove e4\n"
+        "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);\n";
+    ASSERT_GE(r.out.size(), expected.size());
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+    const auto out = lines(r.out);
+    EXPECT_TRUE(std::regex_match(out[out.size() - 3],
+                                 std::regex(R"(total: 123456 nodes in \d\.\d{3}s : \d+ nps, depth = 1\.00, avg time = 0\.250s)")))
+        << out[out.size() - 3];
+}
+
+TEST_F(Kovalt, DebugLog) {
+    const std::string path = engine(quick);
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + "\n"), "--debug"});
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (std::regex_match(entry.path().filename().string(), std::regex(R"(kovalt-\d+\.log)"))) logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    const auto log = lines(readFile(logs[0]));
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[0], path + "< uci");
+    EXPECT_EQ(log[1], path + "> id name scripted");
+    EXPECT_EQ(log[2], "scripted> uciok");
+    EXPECT_EQ(log.back(), "scripted< quit");
+    EXPECT_EQ(count(received(), "debug"), 1u);
+}
+
+TEST_F(Kovalt, MissingFileAfterTheHandshake) {
+    const std::string path = engine(quick);
+    const Outcome r = run({"-e", path, "-f", dir / "missing.epd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner + "scripted used for analysis\n");
+    EXPECT_EQ(r.err, "error: cannot open the file '" + (dir / "missing.epd") + "': No such file or directory\n");
+    EXPECT_EQ(received(), (std::vector<std::string>{"uci", "isready", "isready"}));
+    EXPECT_FALSE(alive(enginePid()));
+}
+
+TEST_F(Kovalt, StubbornEngineIsEndedAfterAnError) {
+    const std::string path = engine("stubborn\n" + quick);
+    const Outcome r = run({"-e", path, "-f", dir / "missing.epd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(alive(enginePid()));
+}
+
+TEST_F(Kovalt, InvalidUtf8EndsTheRun) {
+    const std::string path = engine(quick);
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n" + start + " id \"\xff\xfe\";\n")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("valid UTF-8"), std::string::npos) << r.err;
+    EXPECT_EQ(count(received(), "go"), 1u);
+    EXPECT_FALSE(alive(enginePid()));
+    // A comment line is never read as a position.
+    const Outcome comment = run({"-e", path, "-f", file("# \xff\n")});
+    EXPECT_EQ(comment.status, 0);
+}
+
+TEST_F(Kovalt, EngineThatDiesInTheMiddleOfASearch) {
+    const std::string path = engine("on go\ninfo depth 1 score cp 1 time 1 nodes 1 pv e2e4\n@exit 9\n");
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: the engine 'scripted' has ended its output\n");
+}
+
+TEST_F(Kovalt, EngineThatCannotBeStarted) {
+    const Outcome r = run({"-e", dir / "nothing-here", "-f", file("")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "error: cannot start the engine '" + (dir / "nothing-here") + "': No such file or directory\n");
+}
+
+TEST_F(Kovalt, EngineFloodingStandardError) {
+    const std::string path = engine("on go\n@flood 3000000\nbestmove e2e4\n");
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + "\n" + start + "\n")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.size(), 6000000u);
+}
+
+TEST_F(Kovalt, TimeBeyondThirtyTwoBits) {
+    const std::string path = engine("on go\ninfo depth 1 score cp 1 time 2147483648 nodes 1\nbestmove e2e4\n");
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + "\n")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'2147483648' is not a 32-bit integer"), std::string::npos) << r.err;
+    EXPECT_FALSE(alive(enginePid()));
+}
+
+TEST_F(Kovalt, IllegalEngineMove) {
+    const std::string path = engine("on go\ninfo depth 1 score cp 1 time 1 nodes 1 pv e2e5 e7e5\nbestmove e2e5\n");
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n"), "-v"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("00:00.001     1000   e2e5 e7e5 \nbestmove e2e5\nfound e2e5; expected = [\"e4\"]:  0 best"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(Kovalt, NoChildLeftInTheRunnersProcess) {
+    // Outcome in this process, so that any child the runner leaves behind would be ours.
+    const std::string path = engine(quick);
+    const std::string epd = file(std::string(start) + " bm e4;\n");
+    for (const std::string& name : {epd, dir / "missing.epd"}) {
+        std::vector<std::string> words{"kovalt", "-e", path, "-f", name, "-q"};
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const int status = kovaltMain(static_cast<int>(words.size()), argv.data());
+        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, name == epd ? 0 : 1);
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+}
