@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +132,14 @@ void Engine::writeLog(std::string_view direction, std::string_view line) {
 }
 
 void Engine::start() {
+    // A child that has gone away must not kill the runner with SIGPIPE when it writes
+    // the next command: the write fails with EPIPE instead and ends the run as an
+    // error. A handler that someone else has installed is left alone.
+    struct sigaction pipeAction {};
+    if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+        pipeAction.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &pipeAction, nullptr);
+    }
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) throw EngineError(std::string("cannot create a pipe: ") + std::strerror(errno));
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -182,29 +189,15 @@ void Engine::sendLine(std::string_view text) {
     if (input < 0) throw EngineError("the engine '" + name + "' takes no more input");
     std::string line(text);
     line += '\n';
-    // A child that has gone away must not kill the runner with SIGPIPE: the write
-    // fails with EPIPE instead, and the signal it raised is taken back.
-    sigset_t pipeSignal, previous;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     size_t done = 0;
-    int error = 0;
     while (done < line.size()) {
         const ssize_t n = write(input, line.data() + done, line.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = errno;
-            break;
+            throw EngineError("cannot write to the engine '" + name + "': " + std::strerror(errno));
         }
         done += static_cast<size_t>(n);
     }
-    if (error == EPIPE) {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&pipeSignal, nullptr, &zero) < 0 && errno == EINTR) {}
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (error != 0) throw EngineError("cannot write to the engine '" + name + "': " + std::strerror(error));
     writeLog("< ", text);
 }
 
