@@ -351,3 +351,23 @@ TEST_F(Kovalt, NoChildLeftInTheRunnersProcess) {
         EXPECT_EQ(errno, ECHILD);
     }
 }
+
+TEST_F(Kovalt, PvOfMoreThan128MovesInTheTable) {
+    std::string pv;
+    for (int i = 0; i < 40; ++i) pv += " g1f3 g8f6 f3g1 f6g8";  // 160 moves
+    const std::string path = engine("on go\ninfo depth 9 score cp 0 time 100 nodes 5000 pv" + pv + "\nbestmove g1f3\n");
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm Nf3;\n"), "-v"});
+    EXPECT_EQ(r.status, 0);
+    const auto out = lines(r.out);
+    const auto row = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with("  9   1"); });
+    ASSERT_NE(row, out.end());
+    std::string text = row->substr(48);
+    for (auto next = row + 1; next != out.end() && next->starts_with(std::string(48, ' ')); ++next) {
+        EXPECT_LT(next->size(), 48u + 72u);
+        text += ' ';
+        text.append(*next, 48);
+    }
+    EXPECT_TRUE(text.starts_with("1.Nf3 Nf6 2.Ng1 Ng8 3.Nf3 ")) << text;
+    EXPECT_TRUE(text.ends_with(" 64.Ng1 Ng8 ")) << text;  // the first 128 moves only
+    EXPECT_NE(r.out.find("\nbestmove Nf3\nfound Nf3; expected = [\"Nf3\"]:  1 best moves found"), std::string::npos);
+}
