@@ -1,0 +1,73 @@
+#pragma once
+// Move lists, quiet-move history, principal-variation lines and move text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "board/types.hpp"
+
+namespace kovalt {
+
+class Board;
+
+// One entry of a move list: the move word and its ordering value (higher first).
+struct MoveItem {
+    Move move = 0;
+    int16_t value = 0;
+};
+static_assert(sizeof(MoveItem) == 4);
+
+// Counters of quiet moves by the mover's coloured piece and the target square.
+// Row 0 (no piece) is never used.
+struct History {
+    uint16_t good[13][64] = {};
+    uint16_t bad[13][64] = {};
+
+    void clear();
+    void rescale(int32_t d);
+};
+
+// The move list of a position plus the staged picker's state. The generators append
+// the move half of item[end] and advance end; they never reset the list.
+struct Moves {
+    static constexpr int capacity = 256;
+
+    MoveItem item[capacity] = {};
+    uint64_t index = 0;
+    uint64_t end = 0;
+    bool tacticalOnly = false;
+    Move hashMove[2] = {0, 0};
+    Move killer[2] = {0, 0};
+    Move refutation = 0;
+    History* history = nullptr;
+    uint32_t stage = 0;
+
+    // The staged picker: hands out the next item; its move is 0 once the list is done.
+    MoveItem& selectMove(const Board& board);
+    std::string toString() const;
+};
+
+// A principal variation; whoever appends stops at 128 moves.
+struct Line {
+    static constexpr int capacity = 128;
+
+    Move move[capacity] = {};
+    int32_t n = 0;
+
+    // Each move in coordinate text followed by one blank.
+    std::string toString() const;
+};
+
+// Coordinate text: from square, to square, lower-case promotion letter; "0000" for 0.
+std::string toPan(Move move);
+// Reads a coordinate word; 0 when the text names no move. Legality is not tested.
+Move fromPan(std::string_view text);
+
+// Standard algebraic text of move 0 or of a legal move of the board's position.
+// A checking move is made and taken back to tell "+" from "#".
+std::string toSan(Move move, Board& board);
+// Reads standard algebraic text (or, with a warning, coordinate text); on failure
+// writes an error line on standard error and returns 0.
+Move fromSan(std::string_view text, const Board& board);
+
+}  // namespace kovalt
