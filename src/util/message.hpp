@@ -22,7 +22,9 @@ namespace kovalt {
 // declaring `void appendPart(std::string&, const T&)` next to its own type (the
 // search's options do so with their printer); the channel finds it by its type.
 inline void appendPart(std::string& out, std::string_view text) { out += text; }
-inline void appendPart(std::string& out, const char* text) { out += text; }
+inline void appendPart(std::string& out, const char* text) {
+    if (text) out += text;
+}
 inline void appendPart(std::string& out, const std::string& text) { out += text; }
 inline void appendPart(std::string& out, char c) { out += c; }
 inline void appendPart(std::string& out, bool value) { out += value ? "true" : "false"; }
