@@ -274,6 +274,14 @@ TEST_F(Kovalt, MissingFileAfterTheHandshake) {
     EXPECT_FALSE(alive(enginePid()));
 }
 
+TEST_F(Kovalt, FolderInPlaceOfTheFile) {
+    const std::string path = engine(quick);
+    const Outcome r = run({"-e", path, "-f", dir.path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: cannot open the file '" + dir.path().string() + "': Is a directory\n");
+    EXPECT_FALSE(alive(enginePid()));
+}
+
 TEST_F(Kovalt, StubbornEngineIsEndedAfterAnError) {
     const std::string path = engine("stubborn\n" + quick);
     const Outcome r = run({"-e", path, "-f", dir / "missing.epd"});

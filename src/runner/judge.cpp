@@ -186,16 +186,16 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
     if (MEA) {
         const double F = bonus ? 3 : 1;
         const double factor = bonus ? mea.factor(record.lockTime) : 1;
-        double best_ = 0, got = 0;
+        double top = 0, got = 0;
         bool any = false;
         for (const auto& item : meaItems(operationValue(line, "c0"))) {
             const Move m = fromSan(strip(item.move), board);
             const double points = toInt(strip(item.points));
-            best_ = any ? std::max(best_, F * points) : F * points;
+            top = any ? std::max(top, F * points) : F * points;
             any = true;
             if (m != 0 && m == mv) got = factor * points;
         }
-        const double itemMaximum = std::max(best_, 0.0);
+        const double itemMaximum = std::max(top, 0.0);
         achieved += got;
         maximum += itemMaximum;
         if (!quiet)

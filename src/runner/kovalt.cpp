@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -54,6 +55,10 @@ int run(int argc, char** argv) {
     Chrono chrono{};
 
     for (int pass = 1; pass <= o.loop; ++pass) {
+        // A folder opens like an empty file on this platform; it is no test file.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(o.file, ignored))
+            throw FileError("cannot open the file '" + o.file + "': " + std::strerror(EISDIR));
         errno = 0;
         std::ifstream file(o.file, std::ios::binary);
         if (!file)
