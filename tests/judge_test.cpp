@@ -221,6 +221,15 @@ TEST(Judge, MeaItems) {
     EXPECT_EQ(items[2].move, " d4 ");
     EXPECT_EQ(items[2].points, " 2");
     EXPECT_TRUE(meaItems("e4=10").empty());
+    // Items run together without their comma are still told apart.
+    const auto runTogether = meaItems("\"Bb5=10 Bc4=8, d4=8 Nc3 = 6 e8=Q=5  e8=R = 4 Kf3\"");
+    ASSERT_EQ(runTogether.size(), 6u);
+    const char* moves[] = {"Bb5", "Bc4", " d4", "Nc3 ", "e8=Q", "e8=R "};
+    const char* points[] = {"10 ", "8", "8 ", " 6 ", "5  ", " 4 "};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(runTogether[i].move, moves[i]) << i;
+        EXPECT_EQ(runTogether[i].points, points[i]) << i;
+    }
     EXPECT_EQ(meaItems("\"e4=10").size(), 1u);
 
     const std::string line = "8/4P1k1/8/8/8/8/6K1/8 w - - c0 \"e8=Q=10, e8=N=3, Kf3\";";

@@ -44,6 +44,33 @@ std::vector<std::string_view> split(std::string_view s, char separator) {
     }
 }
 
+// An item that already holds a move, "=" and its points.
+bool isComplete(std::string_view item) {
+    const size_t equal = item.rfind('=');
+    if (equal == std::string_view::npos || strip(item.substr(0, equal)).empty()) return false;
+    std::string_view points = strip(item.substr(equal + 1));
+    if (!points.empty() && (points[0] == '-' || points[0] == '+')) points.remove_prefix(1);
+    return !points.empty() && points.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Suites written by hand sometimes leave out the comma between two items
+// ("Bb5=10 Bc4=8"): a word that follows a complete item starts the next one.
+std::vector<std::string_view> splitRunTogether(std::string_view item) {
+    std::vector<std::string_view> pieces;
+    size_t begin = 0, i = 0;
+    while (i < item.size()) {
+        while (i < item.size() && isBlank(item[i])) ++i;
+        const size_t word = i;
+        while (i < item.size() && !isBlank(item[i])) ++i;
+        if (word < item.size() && word > begin && item[word] != '=' && isComplete(item.substr(begin, word - begin))) {
+            pieces.push_back(item.substr(begin, word - begin));
+            begin = word;
+        }
+    }
+    pieces.push_back(item.substr(begin));
+    return pieces;
+}
+
 std::string format(const char* pattern, auto... values) {
     char text[512];
     std::snprintf(text, sizeof text, pattern, values...);
@@ -116,7 +143,12 @@ std::vector<MeaItem> meaItems(std::string_view value) {
     }
     std::vector<MeaItem> items;
     if (points.empty()) return items;
+    std::vector<std::string_view> list;
     for (auto item : split(points, ',')) {
+        const auto pieces = splitRunTogether(item);
+        list.insert(list.end(), pieces.begin(), pieces.end());
+    }
+    for (auto item : list) {
         const auto parts = split(item, '=');
         if (parts.size() < 2) continue;  // no points given: the item counts for nothing
         MeaItem m;
