@@ -13,6 +13,7 @@
 
 #include "board/board.hpp"
 #include "runner/table.hpp"
+#include "runner/text.hpp"
 #include "util/convert.hpp"
 
 extern char** environ;
@@ -22,33 +23,6 @@ namespace kovalt {
 namespace {
 
 const char* const startPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view strip(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::vector<std::string_view> words(std::string_view s) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && isBlank(s[i])) ++i;
-        size_t j = i;
-        while (j < s.size() && !isBlank(s[j])) ++j;
-        if (j > i) out.push_back(s.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
-bool consume(std::string_view& line, std::string_view prefix) {
-    if (!line.starts_with(prefix)) return false;
-    line.remove_prefix(prefix.size());
-    return true;
-}
 
 int32_t clampTo32(int64_t v) {
     // The most negative value means "no score"; a mate code never becomes it.
