@@ -22,8 +22,6 @@ namespace kovalt {
 
 namespace {
 
-const char* const startPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 int32_t clampTo32(int64_t v) {
     // The most negative value means "no score"; a mate code never becomes it.
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
@@ -261,12 +259,12 @@ void Engine::newGame() {
     }
     send("ucinewgame");
     waitReady();
-    board->set(startPosition);
+    board->set(Board::startFen);
 }
 
 void Engine::setPosition(std::string_view fen) {
     if (fen.empty()) {
-        board->set(startPosition);
+        board->set(Board::startFen);
         send("position ", "startpos");
     } else {
         board->set(fen);
