@@ -27,7 +27,7 @@ int32_t clampTo32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
 }
 
-void pause(long milliseconds) {
+void sleepFor(long milliseconds) {
     timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
@@ -38,7 +38,7 @@ bool reap(pid_t pid, long milliseconds) {
         pid_t r = waitpid(pid, nullptr, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) return true;
         if (waited >= milliseconds) return false;
-        pause(5);
+        sleepFor(5);
     }
 }
 
