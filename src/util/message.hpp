@@ -1,0 +1,168 @@
+#pragma once
+// The engine's line channel: a queue of input lines filled by a reader thread,
+// whole-line output to standard output, and the time-stamped log file.
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace kovalt {
+
+// How each kind of part of a sent or logged line is written. Parts of one line are
+// written one after the other with nothing between them. Another record joins by
+// declaring `void appendPart(std::string&, const T&)` next to its own type (the
+// search's options do so with their printer); the channel finds it by its type.
+inline void appendPart(std::string& out, std::string_view text) { out += text; }
+inline void appendPart(std::string& out, const char* text) {
+    if (text) out += text;
+}
+inline void appendPart(std::string& out, const std::string& text) { out += text; }
+inline void appendPart(std::string& out, char c) { out += c; }
+inline void appendPart(std::string& out, bool value) { out += value ? "true" : "false"; }
+
+template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+void appendPart(std::string& out, T value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
+}
+
+// General notation with six significant digits; infinity and not-a-number read
+// inf and nan (never -nan).
+template <std::floating_point T>
+void appendPart(std::string& out, T value) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    out.append(text, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+template <class T>
+concept LinePart = requires(std::string& out, const T& part) { appendPart(out, part); };
+
+template <LinePart... Parts>
+std::string joinParts(const Parts&... parts) {
+    std::string text;
+    (appendPart(text, parts), ...);
+    return text;
+}
+
+class Message final {
+public:
+    // A channel named `name` (the log lines' header and the log file's name) with
+    // room for `capacity` slots, at least 1 (it grows as needed), writing its
+    // protocol lines to `output`.
+    explicit Message(std::string name, size_t capacity = 1, FILE* output = stdout);
+    ~Message();
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+
+    const std::string& name() const { return shared->name; }
+
+    // --- input queue -----------------------------------------------------------
+    // No line is queued.
+    bool empty() const;
+    // Empties the queue.
+    void clear();
+    // Appends a line, growing the queue when it is full.
+    void push(std::string line);
+    // Takes the oldest line, logged with '<'; the null line (empty text, not logged)
+    // when nothing is queued.
+    std::string peek();
+    // Waits, polling every millisecond, until a line is queued, then takes it. Once
+    // the reader has stopped and every line it queued has been taken nothing can
+    // come any more, and it gives the null line at once instead of waiting forever.
+    std::string retrieve();
+    // Whether the oldest queued line is exactly `text`; takes nothing.
+    bool has(std::string_view text) const;
+    // True once the reader has stopped (end of input, a failed read, or "quit") and
+    // every line it queued has been taken: no line can come any more.
+    bool isClosed() const;
+
+    // Reads lines from `fd` (standard input by default) and queues them until it has queued "quit" or the input
+    // ends; then logs "Bye!". Runs on the caller's thread.
+    void loop(int fd = 0);
+    // Runs loop() on a detached thread that the process does not wait for at exit.
+    void daemon(int fd = 0);
+
+    // Slots of the ring, where the oldest line is and where the next one goes.
+    size_t capacity() const;
+    uint64_t first() const;
+    uint64_t last() const;
+
+    // --- output and log ----------------------------------------------------------
+    // One line on the output, whole and flushed, then the same line in the log with '>'.
+    template <LinePart... Parts>
+        requires(sizeof...(Parts) > 0)
+    void send(const Parts&... parts) {
+        const std::string text = joinParts(parts...);
+        writeOutput(text);
+        writeLog('>', text);
+    }
+
+    // One log line with the given tag ('<' received, '>' sent, '#' note); nothing
+    // while logging is off.
+    template <char Tag, LinePart... Parts>
+        requires(sizeof...(Parts) > 0)
+    void log(const Parts&... parts) {
+        if (!isLogging()) return;
+        writeLog(Tag, joinParts(parts...));
+    }
+
+    // Opens "<name>-<pid>.log" in the working directory, emptied, unless logging is on.
+    // Throws std::system_error when the file cannot be created; logging stays off.
+    void logOn();
+    // Closes the log file if it is open.
+    void logOff();
+    bool isLogging() const { return shared->logging.load(std::memory_order_acquire); }
+
+private:
+    // Everything the reader thread touches lives here and is shared with it, so a
+    // reader still blocked in a read when the channel goes away (at exit) works on
+    // memory that stays valid.
+    struct Shared {
+        std::string name;
+        FILE* output;
+
+        mutable std::mutex queueLock;
+        std::vector<std::optional<std::string>> queue;  // nullopt: the null line
+        uint64_t first = 0;
+        uint64_t last = 0;
+        bool readerStopped = false;
+
+        std::mutex outputLock;
+        FILE* logFile = nullptr;
+        std::atomic<bool> logging{false};
+
+        // Callers hold queueLock.
+        bool empty() const { return first == last; }
+        bool full() const { return first == (last + 1) % queue.size(); }
+        // `stopping`: the reader's last line; marks the reader stopped in the same step.
+        void push(std::optional<std::string> line, bool stopping = false);
+        std::optional<std::string> take();
+
+        void writeOutput(std::string_view text);
+        void writeLog(char tag, std::string_view text);
+        void loop(int fd);
+    };
+
+    void writeOutput(std::string_view text) { shared->writeOutput(text); }
+    void writeLog(char tag, std::string_view text) { shared->writeLog(tag, text); }
+
+    std::shared_ptr<Shared> shared;
+};
+
+}  // namespace kovalt

@@ -1,0 +1,31 @@
+#include "util/util.hpp"
+
+#include <cstdio>
+#include <ctime>
+
+namespace kovalt {
+
+std::string formatHour(int hour, int minute, int second, int64_t units) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%0d:%0d:%0d.%03d", hour, minute, second,
+                                static_cast<int>(units / 10'000));
+    return std::string(text, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string hour() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto whole = floor<seconds>(now);
+    const auto units = duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(now - whole);
+    const std::time_t t = system_clock::to_time_t(time_point_cast<system_clock::duration>(whole));
+    std::tm local{};
+    localtime_r(&t, &local);
+    return formatHour(local.tm_hour, local.tm_min, local.tm_sec, units.count());
+}
+
+void setAffinity(int /*cpu*/) {
+    // One write of the whole line, so that notes of several threads never mix.
+    std::fputs("util.setAffinity not implemented\n", stderr);
+}
+
+}  // namespace kovalt
