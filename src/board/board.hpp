@@ -129,6 +129,10 @@ public:
     int count(Piece p, Color c) const { return std::popcount(piece[p] & color[c]); }
     int count(CPiece cp) const { return count(toPiece(cp), toColor(cp)); }
     Bitboard occupancy() const { return ~piece[0]; }
+    // The keys of the current position computed from scratch (set and mirror use them;
+    // update keeps the record's keys incrementally equal to these).
+    Key computeKey() const;
+    PawnKey computePawnKey() const;
 
     // --- make and unmake -----------------------------------------------------------
     // Makes a legal move of the side to move, or the null move 0. The record stack
@@ -209,4 +213,4 @@ static_assert(sizeof(Board::Stack) == 40);
 }  // namespace kovalt
 
 // Inline definitions of the hot attack queries.
-// #include "board/attacks.hpp"   (added with their implementation)
+#include "board/attacks.hpp"

@@ -1,0 +1,299 @@
+// Positions as text: the FEN reader and writer and the board diagram.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/board.hpp"
+#include "util/convert.hpp"
+
+namespace kovalt {
+
+namespace {
+
+constexpr std::string_view pieceLetters = ".PpNnBbRrQqKk#";
+
+// Length in bytes of the Unicode white-space character at the start of s, 0 when s
+// does not start with one. The text is known to be valid UTF-8.
+size_t whiteSpace(std::string_view s) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c < 0x80) return 0;
+    if (s.size() >= 2 && c == 0xC2) {
+        const auto d = static_cast<unsigned char>(s[1]);
+        return d == 0x85 || d == 0xA0 ? 2 : 0;  // U+0085, U+00A0
+    }
+    if (s.size() < 3) return 0;
+    const uint32_t code = (uint32_t(c & 0x0F) << 12) | (uint32_t(s[1] & 0x3F) << 6) |
+                          uint32_t(s[2] & 0x3F);
+    if ((c & 0xF0) != 0xE0) return 0;
+    const bool white = code == 0x1680 || (code >= 0x2000 && code <= 0x200A) ||
+                       code == 0x2028 || code == 0x2029 || code == 0x202F ||
+                       code == 0x205F || code == 0x3000;
+    return white ? 3 : 0;
+}
+
+std::vector<std::string_view> splitWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t i = 0, start = 0;
+    bool inWord = false;
+    while (i < text.size()) {
+        const size_t w = whiteSpace(text.substr(i));
+        if (w > 0) {
+            if (inWord) words.push_back(text.substr(start, i - start));
+            inWord = false;
+            i += w;
+        } else {
+            if (!inWord) start = i;
+            inWord = true;
+            ++i;
+        }
+    }
+    if (inWord) words.push_back(text.substr(start));
+    return words;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A signed decimal number with at most one decimal point and at most one exponent.
+// Words such as nan, inf or numbers with type suffixes do not count.
+bool isNumeric(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    bool digits = false, point = false;
+    for (; i < s.size() && (isDigit(s[i]) || (s[i] == '.' && !point)); ++i) {
+        if (s[i] == '.') point = true;
+        else digits = true;
+    }
+    if (!digits) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (i == s.size() || !isDigit(s[i])) return false;
+        while (i < s.size() && isDigit(s[i])) ++i;
+    }
+    return i == s.size();
+}
+
+struct FenError {
+    const char* reason;
+    size_t column;
+};
+
+}  // namespace
+
+Board& Board::set(std::string_view text) {
+    checkUtf8(text);  // throws before the board is touched
+    const std::vector<std::string_view> words = splitWords(text);
+    clear();
+
+    const auto finish = [this] {
+        piece[0] = ~(color[Color::white] | color[Color::black]);
+        Stack& s = stack[0];
+        setPinsCheckers(s.checkers, s.pins);
+        s.key = computeKey();
+        s.pawnKey = computePawnKey();
+    };
+
+    const auto read = [&]() -> FenError {
+        if (words.size() < 4) return {"missing fields", 0};
+        const std::string_view placement = words[0], side = words[1], rights = words[2],
+                               enpassant = words[3];
+
+        // 1. Piece placement, rank 8 down to rank 1.
+        int r = 7, f = 0;
+        int kings[2] = {0, 0};
+        for (size_t i = 0; i < placement.size(); ++i) {
+            const char c = placement[i];
+            if (c == '/') {
+                if (r == 0) return {"rank overflow", i};
+                if (f < 8) return {"missing square", i};
+                --r;
+                f = 0;
+            } else if (isDigit(c)) {
+                f += c - '0';
+                if (f > 8) return {"file overflow", i};
+            } else {
+                if (f >= 8) return {"file overflow", i};
+                const size_t index = c == '#' ? 0 : pieceLetters.find(c);
+                if (index == 0 || index == std::string_view::npos) return {"bad piece", i};
+                const CPiece cp = CPiece(index);
+                const Square s = toSquare(f, r);
+                cpiece[s] = cp;
+                piece[toPiece(cp)] |= bit(s);
+                color[toColor(cp)] |= bit(s);
+                if (toPiece(cp) == Piece::king) {
+                    // Generation, make and unmake know one king per side only.
+                    if (++kings[toColor(cp)] > 1) return {"more than one king of a colour", i};
+                    xKing[toColor(cp)] = s;
+                }
+                ++f;
+            }
+        }
+        if (r != 0 || f != 8) return {"missing squares", placement.size()};
+        if (kings[Color::white] == 0 || kings[Color::black] == 0)
+            return {"missing king", placement.size()};
+
+        // 2. Side to move.
+        const size_t sideColumn = placement.size() + 1;
+        if (side[0] == 'w') player = Color::white;
+        else if (side[0] == 'b') player = Color::black;
+        else return {"bad player's turn", sideColumn};
+        // The side to move could take the enemy king.
+        const Color enemy = opponent(player);
+        if (isSquareAttacked(xKing[enemy], player, color[player],
+                             color[Color::white] | color[Color::black]))
+            return {"side not to move in check", sideColumn};
+
+        // 3. Castling rights, kept only with king and rook at home.
+        Castling castling = 0;
+        if (rights != "-") {
+            constexpr std::string_view letters = "KQkq";
+            for (const char c : rights) {
+                const size_t index = letters.find(c);
+                if (index != std::string_view::npos) castling |= Castling(1 << index);
+            }
+        }
+        if (cpiece[Square::e1] != CPiece::whiteKing) castling &= Castling(~3);
+        if (cpiece[Square::h1] != CPiece::whiteRook) castling &= Castling(~1);
+        if (cpiece[Square::a1] != CPiece::whiteRook) castling &= Castling(~2);
+        if (cpiece[Square::e8] != CPiece::blackKing) castling &= Castling(~12);
+        if (cpiece[Square::h8] != CPiece::blackRook) castling &= Castling(~4);
+        if (cpiece[Square::a8] != CPiece::blackRook) castling &= Castling(~8);
+        stack[0].castling = castling;
+
+        // 4. En-passant square.
+        const size_t enpassantColumn = placement.size() + side.size() + rights.size() + 3;
+        if (enpassant[0] != '-') {
+            if (enpassant.size() < 2 || enpassant[0] < 'a' || enpassant[0] > 'h' ||
+                enpassant[1] < '1' || enpassant[1] > '8')
+                return {"bad enpassant", enpassantColumn};
+            const Square e = toSquare(enpassant[0] - 'a', enpassant[1] - '1');
+            // Capturing en passant removes an enemy pawn from the square in front of
+            // the target: the square must be empty, on the rank just behind a pawn of
+            // the other side that can have made a double step.
+            const Square victim = player == Color::white ? Square(e - 8) : Square(e + 8);
+            const bool possible = rank(e) == (player == Color::white ? 5 : 2) &&
+                                  cpiece[e] == CPiece::none &&
+                                  cpiece[victim] == toCPiece(Piece::pawn, enemy);
+            if (!possible) return {"impossible enpassant", enpassantColumn};
+            stack[0].enpassant = e;
+        }
+        return {nullptr, 0};
+    };
+
+    const FenError error = read();
+    if (error.reason) {
+        std::string report = "error Bad FEN! ";
+        report += error.reason;
+        report += ":\n";
+        report += text;
+        report += '\n';
+        report.append(error.column, '-');
+        report += "^\n";
+        std::fwrite(report.data(), 1, report.size(), stderr);
+        std::fflush(stderr);
+        return set(startFen);
+    }
+
+    // 5. Halfmove clock and 6. move number, each read only when it is a number. A
+    // number that does not fit throws; the position read so far is finished first so
+    // that the board stays sound.
+    try {
+        if (words.size() >= 5 && isNumeric(words[4])) {
+            const int clock = toUbyte(words[4]);
+            stack[0].fifty = int8_t(clock > maxFifty ? maxFifty : clock);
+        }
+        if (words.size() >= 6 && isNumeric(words[5])) {
+            // Bounded so that the game ply and the move number written back never
+            // overflow.
+            constexpr int64_t limit = 1'000'000'000;
+            int64_t n = toInt(words[5]);
+            n = n < -limit ? -limit : n > limit ? limit : n;
+            plyOffset = int(player + 2 * n - 2);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return *this;
+}
+
+template <LongFormat F>
+std::string Board::toFen() const {
+    std::string fen;
+    for (int r = 7; r >= 0; --r) {
+        int empty = 0;
+        for (int f = 0; f < 8; ++f) {
+            const CPiece cp = cpiece[toSquare(f, r)];
+            if (cp == CPiece::none) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += pieceLetters[cp];  // a mailbox cell holds 0 to 12
+        }
+        if (empty) fen += char('0' + empty);
+        if (r > 0) fen += '/';
+    }
+    const Stack& s = stack[ply];
+    fen += player == Color::white ? " w " : " b ";
+    if (s.castling == 0) fen += '-';
+    for (int i = 0; i < 4; ++i)
+        if (s.castling & (1 << i)) fen += "KQkq"[i];
+    if (s.enpassant == Square::none) {
+        fen += " - ";
+    } else {
+        fen += ' ';
+        fen += squareName(s.enpassant);
+        fen += ' ';
+    }
+    if constexpr (F == LongFormat::on) {
+        fen += std::to_string(int(s.fifty));
+        fen += ' ';
+        fen += std::to_string((ply + plyOffset) / 2 + 1);
+    }
+    return fen;
+}
+
+template std::string Board::toFen<LongFormat::on>() const;
+
+std::string Board::toString() const {
+    static constexpr std::string_view symbols[13] = {".", "♙", "♟", "♘", "♞", "♗", "♝",
+                                                     "♖", "♜", "♕", "♛", "♔", "♚"};
+    std::string diagram = "  a b c d e f g h\n";
+    for (int r = 7; r >= 0; --r) {
+        diagram += char('1' + r);
+        diagram += ' ';
+        for (int f = 0; f < 8; ++f) {
+            const CPiece cp = cpiece[toSquare(f, r)];
+            diagram += symbols[cp < 13 ? cp : 0];
+            diagram += ' ';
+        }
+        diagram += char('1' + r);
+        diagram += '\n';
+    }
+    diagram += "  a b c d e f g h\n";
+
+    const Stack& s = stack[ply];
+    diagram += player == Color::white ? "w " : "b ";
+    for (int i = 0; i < 4; ++i)
+        if (s.castling & (1 << i)) diagram += "KQkq"[i];
+    if (s.enpassant != Square::none) {
+        diagram += " ep: ";
+        diagram += squareName(s.enpassant);
+    }
+    diagram += " move " + std::to_string((ply + plyOffset) / 2 + 1);
+    diagram += ", fifty " + std::to_string(int(s.fifty));
+    diagram += " [K:";
+    diagram += squareName(xKing[Color::white]);
+    diagram += ", k:";
+    diagram += squareName(xKing[Color::black]);
+    diagram += "]\n";
+    return diagram;
+}
+
+}  // namespace kovalt
