@@ -60,46 +60,53 @@ template <Color C, bool Tactical>
 void generate(const Board& board, Moves& moves) {
     using S = PawnSide<C>;
     constexpr Color E = opponent(C);
+    const Square k = board.xKing[C];
+    if (k >= Square::size) return;  // no king: the position is not playable
     const Bitboard own = board.color[C];
-    const Bitboard enemy = board.color[E];
+    // Kings are never taken (only a careless position text could offer one).
+    const Bitboard enemy = board.color[E] & ~board.piece[Piece::king];
     const Bitboard empty = board.piece[Piece::none];
     const Bitboard occupancy = ~empty;
     const Bitboard targets = Tactical ? enemy : empty;
     const Board::Stack& record = board.stack[board.ply];
-    const Square k = board.xKing[C];
-    const bool hasKing = k < Square::size;
-    // Without a king nothing can be pinned (and there is no king square to look up).
-    const Bitboard pins = hasKing ? record.pins : 0;
+    const Bitboard pins = record.pins;
 
-    const Bitboard pawns = board.piece[Piece::pawn] & own;
+    // A pawn on its first or last rank (possible only in a position text) never moves.
+    const Bitboard pawns = board.piece[Piece::pawn] & own & ~(rankMask(0) | rankMask(7));
     const Bitboard diagonalSliders = (board.piece[Piece::bishop] | board.piece[Piece::queen]);
     const Bitboard straightSliders = (board.piece[Piece::rook] | board.piece[Piece::queen]);
+    const Bitboard attackers = board.color[E];
 
     if constexpr (!Tactical) {
         // Castling: the squares between king and rook empty, the king's path not attacked.
-        if (hasKing) {
-            if ((record.castling & Board::kingside[C]) && k + 3 < Square::size &&
+        constexpr Square home = C == Color::white ? Square::e1 : Square::e8;
+        if (k == home) {
+            if ((record.castling & Board::kingside[C]) &&
                 !(Board::mask[k].between[k + 3] & occupancy) &&
-                !board.isSquareAttacked(Square(k + 1), E, enemy, occupancy) &&
-                !board.isSquareAttacked(Square(k + 2), E, enemy, occupancy))
+                !board.isSquareAttacked(Square(k + 1), E, attackers, occupancy) &&
+                !board.isSquareAttacked(Square(k + 2), E, attackers, occupancy))
                 push(moves, k, Square(k + 2));
-            if ((record.castling & Board::queenside[C]) && k >= 4 &&
+            if ((record.castling & Board::queenside[C]) &&
                 !(Board::mask[k].between[k - 4] & occupancy) &&
-                !board.isSquareAttacked(Square(k - 2), E, enemy, occupancy) &&
-                !board.isSquareAttacked(Square(k - 1), E, enemy, occupancy))
+                !board.isSquareAttacked(Square(k - 2), E, attackers, occupancy) &&
+                !board.isSquareAttacked(Square(k - 1), E, attackers, occupancy))
                 push(moves, k, Square(k - 2));
         }
     } else {
-        // En passant: legal unless the two pawns leaving their squares open a line to the
-        // own king (this also covers a pinned capturer).
+        // En passant, when the square is plausible (right rank, empty, the enemy pawn
+        // that has just moved behind it): legal unless the two pawns leaving their squares
+        // open a line to the own king (this also covers a pinned capturer).
         const Square e = record.enpassant;
-        if (e < Square::size && hasKing) {
+        constexpr int epRank = C == Color::white ? 5 : 2;
+        if (e < Square::size && rank(e) == epRank && board.cpiece[e] == CPiece::none &&
+            board.cpiece[e - S::forward] == toCPiece(Piece::pawn, E)) {
             const int victim = e - S::forward;
+            const Bitboard enemyMen = board.color[E];
             auto tryCapture = [&](int from) {
-                if (from < 0 || from >= Square::size || !(pawns & bit(from))) return;
+                if (board.cpiece[from] != toCPiece(Piece::pawn, C)) return;
                 const Bitboard after = (occupancy ^ bit(from) ^ bit(victim)) | bit(e);
-                if (Board::bishopAttack(k, after) & diagonalSliders & enemy) return;
-                if (Board::rookAttack(k, after) & straightSliders & enemy) return;
+                if (Board::bishopAttack(k, after) & diagonalSliders & enemyMen) return;
+                if (Board::rookAttack(k, after) & straightSliders & enemyMen) return;
                 push(moves, Square(from), e);
             };
             if (file(e) != 0) tryCapture(victim - 1);
@@ -203,11 +210,9 @@ void generate(const Board& board, Moves& moves) {
 
     // King steps to squares the enemy does not attack (not in check, so the king itself
     // shields no line that runs through its square).
-    if (hasKing) {
-        for (Bitboard b = Board::mask[k].king & targets; b;) {
-            const Square to = popSquare(b);
-            if (!board.isSquareAttacked(to, E, enemy, occupancy)) push(moves, k, to);
-        }
+    for (Bitboard b = Board::mask[k].king & targets; b;) {
+        const Square to = popSquare(b);
+        if (!board.isSquareAttacked(to, E, attackers, occupancy)) push(moves, k, to);
     }
 }
 
