@@ -7,7 +7,7 @@ source scripts/deps.sh
 total=${1:-60}
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_NATIVE=OFF \
   -DKOVALT_TESTS=ON -DKOVALT_BENCH=OFF -DKOVALT_FUZZ=ON -DKOVALT_SANITIZE=address,undefined >/dev/null
-fuzzers=$(cd tests/fuzz && ls *_fuzz.cpp 2>/dev/null | sed 's/\.cpp$//')
+fuzzers=$(find tests/fuzz -maxdepth 1 -name '*_fuzz.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort)
 [ -n "$fuzzers" ] || { echo "no fuzz targets"; exit 0; }
 cmake --build build-fuzz --target $fuzzers
 n=$(echo "$fuzzers" | wc -w)
