@@ -114,8 +114,9 @@ std::vector<Item> expected(const Board& board, const Hints& s, const History& hi
     }
 
     auto isHash = [&](Move m) { return m == s.hash[0] || m == s.hash[1]; };
-    if (board.isLegal(s.hash[0])) out.push_back({s.hash[0], 10000});
-    if (board.isLegal(s.hash[1])) out.push_back({s.hash[1], 9999});
+    auto legal = [&](Move m) { return board.isLegal(m); };
+    if (legal(s.hash[0])) out.push_back({s.hash[0], 10000});
+    if (legal(s.hash[1])) out.push_back({s.hash[1], 9999});
 
     std::vector<Item> tactical;
     for (const Move m : all)
@@ -151,7 +152,7 @@ std::vector<Item> expected(const Board& board, const Hints& s, const History& hi
     const Move extra[3] = {s.killer[0], s.killer[1], s.refutation};
     for (int k = 0; k < 3; ++k) {
         const Move m = extra[k];
-        if (m == 0 || isHash(m) || board.isTactical(m) || !board.isLegal(m)) continue;
+        if (m == 0 || isHash(m) || board.isTactical(m) || !legal(m)) continue;
         if (k == 2 && (m == s.killer[0] || m == s.killer[1])) continue;
         out.push_back({m, 10 - k});
     }
@@ -237,11 +238,12 @@ Hints randomSetup(const Board& board, std::mt19937& random, bool tacticalOnly) {
         return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(random)];
     };
     auto pick = [&]() -> Move {
-        switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+        switch (std::uniform_int_distribution<int>(0, 6)(random)) {
         case 0: return 0;
         case 1: return static_cast<Move>(random() & 0xFFFF);  // almost never legal
-        case 2: return pickFrom(tactical);
-        case 3: {  // a legal move of the other side, or of a square nearby: not legal here
+        case 2: return static_cast<Move>(pickFrom(all) | 0x8000);  // legal but for bit 15
+        case 3: return pickFrom(tactical);
+        case 4: {  // a legal move of the other side, or of a square nearby: not legal here
             const Move m = pickFrom(all);
             return static_cast<Move>(m ^ (1 << 6));
         }
@@ -395,6 +397,18 @@ TEST_F(PickerCase, HashMovesFirstAndNotAgain) {
     out = run(std::string(Board::startFen), s);
     EXPECT_EQ(out.size(), 20u);
     EXPECT_EQ(out[0], (Item{fromPan("d2d4"), -8192 + 6}));
+}
+
+// A hash move or killer equal to a generated move but for bit 15 would otherwise come
+// out twice, since the picker compares whole words.
+TEST_F(PickerCase, WordsWithTheTopBitSetAreNoMoves) {
+    Hints s;
+    s.hash[0] = static_cast<Move>(fromPan("g1f3") | 0x8000);
+    s.killer[0] = static_cast<Move>(fromPan("e2e4") | 0x8000);
+    const auto out = run(std::string(Board::startFen), s);
+    ASSERT_EQ(out.size(), 20u);
+    EXPECT_EQ(out[0], (Item{fromPan("d2d4"), -8192 + 6}));
+    for (const Item& x : out) EXPECT_EQ(x.move & 0x8000, 0) << toPan(x.move);
 }
 
 TEST_F(PickerCase, CaptureThatIsAKillerComesAmongTheCaptures) {
