@@ -178,10 +178,11 @@ public:
     // Sliding attacks for an occupancy: each set runs from s (excluded) outwards in both
     // directions up to and including the first occupied square.
     static Bitboard lineAttack(Square s, Bitboard occupancy, Bitboard line) {
+        // Hyperbola quintessence: the ray above s by subtraction, the ray below by the
+        // same subtraction on the byte-swapped (vertically mirrored) board.
         const Bitboard o = occupancy & line;
-        const Bitboard b = mask[s].bit;
-        const Bitboard bSwapped = mask[s ^ 56].bit;
-        return line & ((o - b) ^ byteswap(byteswap(o) - bSwapped));
+        const Bitboard b = bit(s);
+        return line & ((o - b) ^ byteswap(byteswap(o) - byteswap(b)));
     }
     static Bitboard diagonalAttack(Square s, Bitboard occupancy) {
         return lineAttack(s, occupancy, mask[s].diagonal);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "board/board.hpp"
+#include "board/move.hpp"
 #include "util/convert.hpp"
 
 using namespace kovalt;
@@ -65,6 +66,30 @@ void checkSound(const Board& b) {
     (void)b.toString();
 }
 
+// Every position set can be played: each legal move is made and taken back with
+// consistent keys and an exact check count, and a short perft runs through.
+void play(Board& b) {
+    const std::string fen = b.toFen();
+    const Key key = b.key();
+    Moves moves;
+    if (b.inCheck()) b.generateEvasions(moves);
+    else b.generateMoves(moves);
+    require(moves.end <= Moves::capacity, "move list");
+    for (uint64_t i = 0; i < moves.end; ++i) {
+        const Move m = moves.item[i].move;
+        require(b.isLegal(m), "generated move is legal");
+        const int checks = b.giveCheck(m);
+        b.update(m);
+        require(b.key() == b.computeKey() && b.pawnKey() == b.computePawnKey(), "keys after move");
+        require(checks == std::popcount(b.stack[b.ply].checkers), "check count");
+        b.restore(m);
+    }
+    require(b.toFen() == fen && b.key() == key, "restore");
+    (void)b.isGameOver();
+    (void)b.perft(2, true, false);
+    require(b.toFen() == fen, "perft leaves the position");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -95,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(back.substr(0, back.rfind(' ')) == fen.substr(0, fen.rfind(' ')), "round trip");
     require(board->plyOffset < 0 || back == fen, "round trip of the move number");
     require(again->key() == board->key(), "round trip key");
+    play(*board);
     return 0;
 }
