@@ -1,0 +1,178 @@
+// Move text: SAN writer and reader, with the reader's warning and error lines.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.hpp"
+#include "board/move.hpp"
+#include "board_positions.hpp"
+
+namespace kovalt {
+namespace {
+
+using S = Square;
+
+std::unique_ptr<Board> board(std::string_view fen) {
+    auto b = std::make_unique<Board>();
+    b->set(fen);
+    EXPECT_TRUE(b->toFen().starts_with(fen)) << fen;
+    return b;
+}
+
+std::vector<Move> legalMoves(const Board& b) {
+    auto moves = std::make_unique<Moves>();
+    if (b.inCheck()) b.generateEvasions(*moves);
+    else b.generateMoves(*moves);
+    std::vector<Move> list;
+    for (uint64_t i = 0; i < moves->end; ++i) list.push_back(moves->item[i].move);
+    return list;
+}
+
+// fromSan with its standard-error output.
+std::pair<Move, std::string> readSan(std::string_view text, const Board& b) {
+    ::testing::internal::CaptureStderr();
+    const Move m = fromSan(text, b);
+    return {m, ::testing::internal::GetCapturedStderr()};
+}
+
+TEST(San, WriterExamples) {
+    struct Case {
+        const char* fen;
+        Move move;
+        const char* san;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", toMove(S::g1, S::f3), "Nf3"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, "@@@@"},
+        {"7k/8/8/8/8/5N2/8/1N2K3 w - - 0 1", toMove(S::b1, S::d2), "Nbd2"},
+        {"7k/8/8/8/8/R7/8/R3K3 w - - 0 1", toMove(S::a1, S::a2), "R1a2"},
+        {"6k1/8/8/8/8/Q1Q5/8/Q3K3 w - - 0 1", toMove(S::a1, S::b2), "Qa1b2"},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", toMove(S::e4, S::d5), "exd5"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", toMove(S::e5, S::d6), "exd6"},
+        {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", toMove(S::e5, S::d6), "exd6+"},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", toMove(S::e7, S::e8, Piece::queen), "e8=Q+"},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", toMove(S::e7, S::e8, Piece::knight), "e8=N"},
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", toMove(S::h1, S::h8), "Rh8#"},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", toMove(S::e1, S::g1), "O-O+"},
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", toMove(S::e1, S::c1), "O-O-O+"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", toMove(S::e8, S::c8), "O-O-O"},
+        {"k7/8/8/8/3N4/8/3N1N2/4K3 w - - 0 1", toMove(S::d2, S::b3), "N2b3"},
+        {"k7/8/8/8/3N4/8/3N1N2/4K3 w - - 0 1", toMove(S::f2, S::e4), "Nfe4"},
+        {"7k/2N5/8/8/8/2N1N3/8/4K3 w - - 0 1", toMove(S::c3, S::d5), "Nc3d5"},
+        {"7k/2N5/8/8/8/2N1N3/8/4K3 w - - 0 1", toMove(S::c3, S::b5), "N3b5"},
+        {"4k3/8/8/2N1N3/8/2N1N3/8/4K3 w - - 0 1", toMove(S::c3, S::d5), "Ncd5"},
+        {"4k3/8/3p4/2P1P3/8/8/8/4K3 b - - 0 1", toMove(S::d6, S::c5), "dxc5"},
+        {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", toMove(S::e1, S::d2), "Kd2"},
+        {"4k3/8/8/8/8/8/5q2/4K3 w - - 0 1", toMove(S::e1, S::f2), "Kxf2"},
+    };
+    for (const Case& c : cases) {
+        auto b = board(c.fen);
+        const std::string before = b->toFen();
+        EXPECT_EQ(toSan(c.move, *b), c.san) << c.fen;
+        EXPECT_EQ(b->toFen(), before);
+        EXPECT_EQ(b->ply, 0);
+    }
+}
+
+TEST(San, ReaderExamples) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        Move move;
+    };
+    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* knights = "7k/8/8/8/8/5N2/8/1N2K1N1 w - - 0 1";
+    const Case cases[] = {
+        {start, "Nf3", toMove(S::g1, S::f3)},
+        {start, "e4", toMove(S::e2, S::e4)},
+        {start, "e2e4", toMove(S::e2, S::e4)},
+        {start, "e3", toMove(S::e2, S::e3)},
+        {start, "Ng1f3", toMove(S::g1, S::f3)},
+        {start, "Ng1xf3", toMove(S::g1, S::f3)},
+        {start, "Nf3+!?", toMove(S::g1, S::f3)},
+        {knights, "Nbd2", toMove(S::b1, S::d2)},
+        {knights, "N1d2", toMove(S::b1, S::d2)},
+        {knights, "Nfd2", toMove(S::f3, S::d2)},
+        {knights, "Nf3d2", toMove(S::f3, S::d2)},
+        {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "xd5", toMove(S::c4, S::d5)},
+        {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", toMove(S::e4, S::d5)},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", toMove(S::e5, S::d6)},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=Q+", toMove(S::e7, S::e8, Piece::queen)},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=q", toMove(S::e7, S::e8, Piece::queen)},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=N", toMove(S::e7, S::e8, Piece::knight)},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O+", toMove(S::e1, S::g1)},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "0-0", toMove(S::e1, S::g1)},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O", toMove(S::e8, S::c8)},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "0-0-0", toMove(S::e8, S::c8)},
+        {"6k1/8/8/8/8/Q1Q5/8/Q3K3 w - - 0 1", "Qa1b2", toMove(S::a1, S::b2)},
+        {"7k/8/8/8/8/R7/8/R3K3 w - - 0 1", "R1a2", toMove(S::a1, S::a2)},
+    };
+    for (const Case& c : cases) {
+        auto b = board(c.fen);
+        const auto [move, error] = readSan(c.text, *b);
+        EXPECT_EQ(move, c.move) << c.fen << " " << c.text;
+        EXPECT_EQ(error, "") << c.text;
+    }
+}
+
+TEST(San, ReaderWarningAndErrorLines) {
+    struct Case {
+        const char* text;
+        Move move;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"g1f3", toMove(S::g1, S::f3), "warning: expected SAN instead of PAN 'g1f3'\n"},
+        {"b1c3", toMove(S::b1, S::c3), "warning: expected SAN instead of PAN 'b1c3'\n"},
+        {"e2e5", 0, "error: bad SAN 'e2e5' -> e2e5\n"},
+        {"Nf6", 0, "error: bad SAN 'Nf6' -> 0000\n"},
+        {"", 0, "error: bad SAN '' -> 0000\n"},
+        {"e", 0, "error: bad SAN 'e' -> 0000\n"},
+        {"N", 0, "error: bad SAN 'N' -> 0000\n"},
+        {"Nx", 0, "error: bad SAN 'Nx' -> 0000\n"},
+        {"Zf3", 0, "error: bad SAN 'Zf3' -> 0000\n"},
+        {"O-O", 0, "error: bad SAN 'O-O' -> 0000\n"},
+        {"O-O-O", 0, "error: bad SAN 'O-O-O' -> 0000\n"},
+    };
+    auto b = board(Board::startFen);
+    for (const Case& c : cases) {
+        const auto [move, error] = readSan(c.text, *b);
+        EXPECT_EQ(move, c.move) << c.text;
+        EXPECT_EQ(error, c.line);
+    }
+    auto p = board("1k6/4P3/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(readSan("e8Q", *p), std::make_pair(Move(0), std::string("error: bad SAN 'e8Q' -> 0000\n")));
+    EXPECT_EQ(readSan("e8=", *p), std::make_pair(Move(0), std::string("error: bad SAN 'e8=' -> 0000\n")));
+    EXPECT_EQ(readSan("e7e8q", *p), std::make_pair(toMove(S::e7, S::e8, Piece::queen),
+                                                   std::string("warning: expected SAN instead of PAN 'e7e8q'\n")));
+}
+
+TEST(San, EveryLegalMoveReadsBack) {
+    for (const std::string_view fen : testing::variedPositions) {
+        auto b = board(fen);
+        // The position itself and every position one move later.
+        std::vector<Move> path = {0};
+        for (const Move first : legalMoves(*b)) path.push_back(first);
+        for (const Move first : path) {
+            if (first != 0) b->update(first);
+            for (const Move m : legalMoves(*b)) {
+                const std::string san = toSan(m, *b);
+                const auto [read, error] = readSan(san, *b);
+                EXPECT_EQ(read, m) << b->toFen() << " " << toPan(m) << " " << san;
+                EXPECT_EQ(error, "") << san;
+                EXPECT_EQ(fromPan(toPan(m)), m);
+                // Check signs agree with the position after the move.
+                b->update(m);
+                const bool check = b->inCheck();
+                b->restore(m);
+                EXPECT_EQ(san.back() == '+' || san.back() == '#', check) << san;
+            }
+            if (first != 0) b->restore(first);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kovalt
