@@ -500,6 +500,9 @@ TEST_F(PickerCase, EvasionsInOrder) {
     // the knight's and the bishop's captures.
     std::stable_sort(want.begin(), want.end(), [](const Item& a, const Item& b) { return a.value > b.value; });
     EXPECT_EQ(out, want);
+    // In check the tactical-only mode changes nothing: every evasion comes out.
+    s.tacticalOnly = true;
+    EXPECT_EQ(run("4k3/8/B7/8/8/8/4r3/4K1N1 w - - 0 1", s), want);
 }
 
 TEST_F(PickerCase, MatedSideGetsNoMove) {
