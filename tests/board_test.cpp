@@ -79,6 +79,9 @@ TEST(Board, StartPosition) {
     auto b = std::make_unique<Board>();
     EXPECT_EQ(b->count(Piece::pawn, Color::white), 8);
     EXPECT_EQ(b->count(CPiece::blackKing), 1);
+    EXPECT_EQ(b->count(CPiece::whiteKnight), 2);
+    EXPECT_EQ(b->count(CPiece::blackPawn), 8);
+    EXPECT_EQ(b->count(CPiece::none), 0);
     EXPECT_EQ((*b)[Square::d1], CPiece::whiteQueen);
     EXPECT_EQ(b->isDraw(), Result::game);
     EXPECT_FALSE(b->inCheck());

@@ -103,9 +103,15 @@ public:
     void clear();
     void mirror();
     // Reads a position (FEN words, then anything). A bad text is reported on standard
-    // error ("error Bad FEN! " + reason) and leaves the start position. Throws
-    // ConversionError for a numeric halfmove clock / move number out of range and for
-    // invalid UTF-8.
+    // error ("error Bad FEN! " + reason, the text, a caret line) and leaves the start
+    // position. Besides the malformed texts it refuses what the engine cannot play:
+    // "missing king", "more than one king of a colour", "side not to move in check" and
+    // "impossible enpassant" (an en-passant square without the pawn that just made its
+    // double step in front of it, or not on the side to move's sixth rank).
+    // A halfmove clock above maxFifty is kept as maxFifty; the move number is bounded to
+    // +-1e9. Throws ConversionError for invalid UTF-8 (board untouched) and for a numeric
+    // halfmove clock or move number out of range (the position read so far is finished,
+    // so the board stays sound).
     Board& set(std::string_view text);
     std::unique_ptr<Board> dup() const;
     template <LongFormat F = LongFormat::on>
@@ -127,7 +133,9 @@ public:
     bool isEnpassant(Move m) const;
     bool isTactical(Move m) const;
     int count(Piece p, Color c) const { return std::popcount(piece[p] & color[c]); }
-    int count(CPiece cp) const { return count(toPiece(cp), toColor(cp)); }
+    // The colour index (cp + 1) & 1 keeps the empty square (0) inside the array: it
+    // counts piece[0] & color[black], which is always empty.
+    int count(CPiece cp) const { return std::popcount(piece[toPiece(cp)] & color[(cp + 1) & 1]); }
     Bitboard occupancy() const { return ~piece[0]; }
     // The keys of the current position computed from scratch (set and mirror use them;
     // update keeps the record's keys incrementally equal to these).

@@ -72,14 +72,15 @@ std::string toSan(Move move, Board& board) {
                 text += 'x';
             }
         } else {
-            auto moves = std::make_unique<Moves>();
-            play::generateLegal(board, *moves);
+            Move list[Moves::capacity];
+            play::Writer<Move> writer{list};
+            if (board.player == Color::white) play::generateLegal<Color::white>(board, writer);
+            else play::generateLegal<Color::black>(board, writer);
             int others = 0;
             int sameFile = 0;
-            for (uint64_t i = 0; i < moves->end; ++i) {
-                const Move m = moves->item[i].move;
-                const Square from = moveFrom(m);
-                if (moveTo(m) != t || from == f || toPiece(board.cpiece[from]) != kind) continue;
+            for (const Move* m = list; m != writer.out; ++m) {
+                const Square from = moveFrom(*m);
+                if (moveTo(*m) != t || from == f || toPiece(board.cpiece[from]) != kind) continue;
                 ++others;
                 if (file(from) == file(f)) ++sameFile;
             }

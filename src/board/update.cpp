@@ -15,6 +15,10 @@ void Board::update(Move m, const TranspositionTable* table) {
 }
 
 void Board::restore(Move m) {
+    // Nothing made since the position was set: there is nothing to take back, and the
+    // record below the first does not exist.
+    if (ply <= 0) [[unlikely]]
+        return;
     if (player == Color::white) play::restore<Color::black>(*this, m);
     else play::restore<Color::white>(*this, m);
 }
