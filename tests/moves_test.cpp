@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -94,6 +95,7 @@ void expectConsistent(const Board& b, const std::string& context) {
     EXPECT_EQ(r.checkers, f.checkers) << context;
     EXPECT_EQ(r.castling, f.castling) << context;
     EXPECT_EQ(r.enpassant, f.enpassant) << context;
+    EXPECT_EQ(r.fifty, f.fifty) << context;
     EXPECT_EQ(b.xKing[0], fresh->xKing[0]) << context;
     EXPECT_EQ(b.xKing[1], fresh->xKing[1]) << context;
 }
@@ -224,6 +226,36 @@ TEST(Update, KeysRecordsAndRestoreOverEveryMove) {
             }
             b->restore(m);
             EXPECT_TRUE(Snapshot(*b) == before) << context;
+        }
+    }
+}
+
+// Random games from several positions: every record stays equal to the one computed
+// from scratch, isLegal agrees with the generator on random words, and taking the whole
+// game back restores the start.
+TEST(Update, RandomGamesStayConsistent) {
+    std::mt19937 random(12345);
+    for (const std::string_view fen : testing::variedPositions) {
+        for (int game = 0; game < 3; ++game) {
+            auto b = board(fen);
+            const Snapshot start(*b);
+            std::vector<Move> played;
+            for (int n = 0; n < 120; ++n) {
+                const auto moves = legalMoves(*b);
+                if (moves.empty()) break;
+                const std::set<Move> legal(moves.begin(), moves.end());
+                for (int i = 0; i < 64; ++i) {
+                    const Move w = static_cast<Move>(random() & 0x7fff);
+                    ASSERT_EQ(b->isLegal(w), legal.count(w) == 1) << b->toFen() << " " << toPan(w);
+                }
+                const Move m = moves[random() % moves.size()];
+                b->update(m);
+                played.push_back(m);
+                expectConsistent(*b, std::string(fen) + " after " + std::to_string(played.size()));
+                if (::testing::Test::HasFailure()) return;
+            }
+            for (auto m = played.rbegin(); m != played.rend(); ++m) b->restore(*m);
+            EXPECT_TRUE(Snapshot(*b) == start) << fen;
         }
     }
 }
