@@ -1,0 +1,85 @@
+// The picker must not touch the heap: this executable replaces the global allocation
+// functions with counting ones and draws whole move lists while counting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+
+#include "board/board.hpp"
+#include "board/move.hpp"
+#include "picker_positions.hpp"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* allocate(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace kovalt {
+namespace {
+
+TEST(PickerAllocation, SelectMoveAllocatesNothing) {
+    const auto positions = testing::pickerPositions(2, 20);
+    auto board = std::make_unique<Board>();
+    auto moves = std::make_unique<Moves>();
+    auto legal = std::make_unique<Moves>();
+    auto history = std::make_unique<History>();
+    std::mt19937 random(99);
+    for (int c = 1; c < 13; ++c)
+        for (int s = 0; s < 64; ++s) {
+            history->good[c][s] = static_cast<uint16_t>(random() % 50);
+            history->bad[c][s] = static_cast<uint16_t>(random() % 50);
+        }
+
+    long handedOut = 0;
+    for (const auto& fen : positions) {
+        board->set(fen);
+        testing::legalMoves(*board, *legal);
+        for (int mode = 0; mode < 2; ++mode) {
+            moves->index = moves->end = 0;
+            moves->stage = board->inCheck() ? 8 : 0;
+            moves->tacticalOnly = mode == 1;
+            moves->hashMove[0] = legal->end ? legal->item[0].move : 0;
+            moves->hashMove[1] = static_cast<Move>(random() & 0xFFFF);
+            moves->killer[0] = legal->end > 1 ? legal->item[legal->end - 1].move : 0;
+            moves->killer[1] = legal->end > 2 ? legal->item[legal->end / 2].move : 0;
+            moves->refutation = legal->end > 3 ? legal->item[1].move : 0;
+            moves->history = history.get();
+
+            allocations = 0;
+            counting = true;
+            int n = 0;
+            while (moves->selectMove(*board).move != 0 && n < 300) ++n;
+            counting = false;
+            EXPECT_EQ(allocations.load(), 0) << fen;
+            handedOut += n;
+        }
+    }
+    EXPECT_GT(handedOut, 5000);
+
+    // The counter works: an allocation while counting is seen.
+    allocations = 0;
+    counting = true;
+    static std::unique_ptr<int> probe;  // kept, so the allocation cannot be left out
+    probe = std::make_unique<int>(1);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 1);
+}
+
+}  // namespace
+}  // namespace kovalt
