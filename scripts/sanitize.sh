@@ -12,6 +12,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_NAT
   -DKOVALT_BENCH=OFF -DKOVALT_SANITIZE=thread >/dev/null
 cmake --build build-tsan
 # ThreadSanitizer is meant for the tests that start threads; they carry "Thread" in their name.
-if ctest --test-dir build-tsan -N -R Thread -E Slow | grep -q 'Test *#'; then
+selected=$(ctest --test-dir build-tsan -N -R Thread -E Slow)
+if grep -q 'Test *#' <<<"$selected"; then
   ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -R Thread -E Slow
 fi
