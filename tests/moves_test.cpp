@@ -12,6 +12,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "board_helpers.hpp"
 #include "board_positions.hpp"
 
 namespace kovalt {
@@ -19,21 +20,8 @@ namespace {
 
 using S = Square;
 
-std::unique_ptr<Board> board(std::string_view fen) {
-    auto b = std::make_unique<Board>();
-    b->set(fen);
-    EXPECT_TRUE(b->toFen().starts_with(fen)) << fen << " read back as " << b->toFen();
-    return b;
-}
-
-std::vector<Move> legalMoves(const Board& b) {
-    auto moves = std::make_unique<Moves>();
-    if (b.inCheck()) b.generateEvasions(*moves);
-    else b.generateMoves(*moves);
-    std::vector<Move> list;
-    for (uint64_t i = 0; i < moves->end; ++i) list.push_back(moves->item[i].move);
-    return list;
-}
+using testing::legalMoves;
+std::unique_ptr<Board> board(std::string_view fen) { return testing::readBoard(fen); }
 
 std::vector<std::string> pan(const std::vector<Move>& moves) {
     std::vector<std::string> text;

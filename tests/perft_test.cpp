@@ -8,15 +8,12 @@
 #include "board/board.hpp"
 #include "board/move.hpp"
 #include "board/selftest.hpp"
+#include "board_helpers.hpp"
 
 namespace kovalt {
 namespace {
 
-std::unique_ptr<Board> board(std::string_view fen) {
-    auto b = std::make_unique<Board>();
-    b->set(fen);
-    return b;
-}
+using testing::board;
 
 TEST(Perft, KnownCounts) {
     struct Case {

@@ -8,6 +8,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "board_helpers.hpp"
 
 namespace kovalt::testing {
 
@@ -32,13 +33,6 @@ inline const std::vector<std::string>& seedPositions() {
     return fens;
 }
 
-inline void legalMoves(const Board& board, Moves& moves) {
-    moves.index = moves.end = 0;
-    if (board.inCheck())
-        board.generateEvasions(moves);
-    else
-        board.generateMoves(moves);
-}
 
 // The seed positions and every position of a few random games from each.
 inline std::vector<std::string> pickerPositions(int games = 3, int plies = 24) {

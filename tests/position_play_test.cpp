@@ -8,6 +8,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "board_helpers.hpp"
 #include "board_positions.hpp"
 
 namespace kovalt {
@@ -15,17 +16,8 @@ namespace {
 
 using S = Square;
 
-std::unique_ptr<Board> board(std::string_view fen) {
-    auto b = std::make_unique<Board>();
-    b->set(fen);
-    return b;
-}
-
-void legalMoves(const Board& b, Moves& moves) {
-    moves.index = moves.end = 0;
-    if (b.inCheck()) b.generateEvasions(moves);
-    else b.generateMoves(moves);
-}
+using testing::board;
+using testing::legalMoves;
 
 TEST(Repetition, KnightsOutAndBackTwice) {
     auto b = std::make_unique<Board>();
