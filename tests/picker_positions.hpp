@@ -33,7 +33,6 @@ inline const std::vector<std::string>& seedPositions() {
     return fens;
 }
 
-
 // The seed positions and every position of a few random games from each.
 inline std::vector<std::string> pickerPositions(int games = 3, int plies = 24) {
     std::vector<std::string> result;
