@@ -62,10 +62,14 @@ inline void Board::setPinsCheckers(Bitboard& checkers, Bitboard& pins) const {
     const Color p = player;
     const Square k = xKing[p];
     const Bitboard o = occupancy(), own = color[p], enemy = color[opponent(p)];
-    const Bitboard* between = mask[k].between;
+    const Mask& km = mask[k];
+    const Bitboard* between = km.between;
     Bitboard c = 0, pinned = 0;
 
-    const Bitboard bishops = (piece[Piece::bishop] | piece[Piece::queen]) & enemy;
+    // Only sliders on the king's lines of the empty board can check or pin; most of the
+    // time there is none, and the attack sets need not be computed at all.
+    const Bitboard bishops =
+        (piece[Piece::bishop] | piece[Piece::queen]) & enemy & (km.diagonal | km.antidiagonal);
     if (bishops) {
         const Bitboard a = bishopAttack(k, o);
         c |= bishops & a;
@@ -74,7 +78,8 @@ inline void Board::setPinsCheckers(Bitboard& checkers, Bitboard& pins) const {
             while (pinners) pinned |= own & between[popSquare(pinners)];
         }
     }
-    const Bitboard rooks = (piece[Piece::rook] | piece[Piece::queen]) & enemy;
+    const Bitboard rooks = (piece[Piece::rook] | piece[Piece::queen]) & enemy &
+                           (km.file | Bitboard(0xFF) << (k & 56));
     if (rooks) {
         const Bitboard a = rookAttack(k, o);
         c |= rooks & a;
@@ -83,7 +88,7 @@ inline void Board::setPinsCheckers(Bitboard& checkers, Bitboard& pins) const {
             while (pinners) pinned |= own & between[popSquare(pinners)];
         }
     }
-    c |= (piece[Piece::knight] & mask[k].knight) | (piece[Piece::pawn] & mask[k].pawnAttack[p]);
+    c |= (piece[Piece::knight] & km.knight) | (piece[Piece::pawn] & km.pawnAttack[p]);
     checkers = c & enemy;
     pins = pinned;
 }

@@ -30,8 +30,10 @@ extern const std::array<Key, 2> color;                    // by Color of the sid
 extern const Key play;                                    // color[white] ^ color[black]
 }  // namespace key
 
-// Compile-time selector of the move generators; the engine only uses `all`.
-enum class Generate : int { all = 0 };
+// Compile-time selector of the move generators: all legal moves, or only the tactical
+// part (the moves isTactical accepts) or only the quiet part, as the move picker asks
+// for them one after the other.
+enum class Generate : int { all = 0, tactical = 1, quiet = 2 };
 
 class Board final {
 public:

@@ -6,8 +6,8 @@ namespace kovalt {
 template <Generate G>
 void Board::generateMoves(Moves& moves) const {
     play::Writer<MoveItem> out{moves.item + moves.end};
-    if (player == Color::white) play::generateMoves<Color::white>(*this, out);
-    else play::generateMoves<Color::black>(*this, out);
+    if (player == Color::white) play::generateMoves<Color::white, G>(*this, out);
+    else play::generateMoves<Color::black, G>(*this, out);
     moves.end = static_cast<uint64_t>(out.out - moves.item);
 }
 
@@ -15,7 +15,7 @@ template <Generate G>
 void Board::generateWhitePawnMoves(Moves& moves, Bitboard pawns, Bitboard captureTargets,
                                    Bitboard pushTargets) const {
     play::Writer<MoveItem> out{moves.item + moves.end};
-    play::pawnMoves<Color::white>(*this, out, pawns & ~(play::rankBit(0) | play::rankBit(7)), captureTargets,
+    play::pawnMoves<Color::white, G>(*this, out, pawns & ~(play::rankBit(0) | play::rankBit(7)), captureTargets,
                                   pushTargets);
     moves.end = static_cast<uint64_t>(out.out - moves.item);
 }
@@ -24,12 +24,14 @@ template <Generate G>
 void Board::generateBlackPawnMoves(Moves& moves, Bitboard pawns, Bitboard captureTargets,
                                    Bitboard pushTargets) const {
     play::Writer<MoveItem> out{moves.item + moves.end};
-    play::pawnMoves<Color::black>(*this, out, pawns & ~(play::rankBit(0) | play::rankBit(7)), captureTargets,
+    play::pawnMoves<Color::black, G>(*this, out, pawns & ~(play::rankBit(0) | play::rankBit(7)), captureTargets,
                                   pushTargets);
     moves.end = static_cast<uint64_t>(out.out - moves.item);
 }
 
 template void Board::generateMoves<Generate::all>(Moves&) const;
+template void Board::generateMoves<Generate::tactical>(Moves&) const;
+template void Board::generateMoves<Generate::quiet>(Moves&) const;
 template void Board::generateWhitePawnMoves<Generate::all>(Moves&, Bitboard, Bitboard, Bitboard) const;
 template void Board::generateBlackPawnMoves<Generate::all>(Moves&, Bitboard, Bitboard, Bitboard) const;
 

@@ -79,9 +79,18 @@ struct Counter {
     }
 };
 
+// Which part of the legal moves a generation mode appends: the tactical part holds
+// captures, en passant, promotions and pawn pushes onto the seventh rank (the moves
+// Board::isTactical accepts), the quiet part everything else. Each part keeps the order
+// the full generation gives its moves.
+template <Generate G>
+constexpr bool withTactical = G != Generate::quiet;
+template <Generate G>
+constexpr bool withQuiet = G != Generate::tactical;
+
 // Pawn moves of colour P for a group of pawns: captures towards the a-file, captures
 // towards the h-file, single steps, double steps; promotions first in each group.
-template <Color P, class Sink>
+template <Color P, Generate G = Generate::all, class Sink>
 inline void pawnMoves(const Board& b, Sink& out, Bitboard pawns, Bitboard captures, Bitboard pushes) {
     constexpr bool white = P == Color::white;
     constexpr int up = forward<P>;
@@ -91,19 +100,25 @@ inline void pawnMoves(const Board& b, Sink& out, Bitboard pawns, Bitboard captur
     constexpr Bitboard seventh = white ? rankBit(6) : rankBit(1);
     constexpr Bitboard fourth = white ? rankBit(3) : rankBit(4);
 
-    const Bitboard toLeft = shift<left>(pawns & ~fileA) & captures;
-    out.template addAllPromotions<left>(toLeft & last);
-    out.template addAll<left>(toLeft & ~last);
-    const Bitboard toRight = shift<right>(pawns & ~fileH) & captures;
-    out.template addAllPromotions<right>(toRight & last);
-    out.template addAll<right>(toRight & ~last);
+    if constexpr (withTactical<G>) {
+        const Bitboard toLeft = shift<left>(pawns & ~fileA) & captures;
+        out.template addAllPromotions<left>(toLeft & last);
+        out.template addAll<left>(toLeft & ~last);
+        const Bitboard toRight = shift<right>(pawns & ~fileH) & captures;
+        out.template addAllPromotions<right>(toRight & last);
+        out.template addAll<right>(toRight & ~last);
+    }
 
     const Bitboard single = shift<up>(pawns) & b.piece[0];
     const Bitboard steps = single & pushes;
-    out.template addAllPromotions<up>(steps & last);
-    out.template addAll<up>(steps & seventh);
-    out.template addAll<up>(steps & ~(last | seventh));
-    out.template addAll<2 * up>(shift<up>(single) & pushes & fourth);
+    if constexpr (withTactical<G>) {
+        out.template addAllPromotions<up>(steps & last);
+        out.template addAll<up>(steps & seventh);
+    }
+    if constexpr (withQuiet<G>) {
+        out.template addAll<up>(steps & ~(last | seventh));
+        out.template addAll<2 * up>(shift<up>(single) & pushes & fourth);
+    }
 }
 
 template <Color P>
@@ -148,8 +163,9 @@ inline void enpassantMoves(const Board& b, Sink& out, Square k, Square e) {
         out.add(v + 1, e);
 }
 
-// All legal moves of P, not in check, appended in the fixed generation order.
-template <Color P, class Sink>
+// The legal moves of P, not in check, appended in the fixed generation order: all of
+// them, or only the tactical or the quiet part (see withTactical).
+template <Color P, Generate G = Generate::all, class Sink>
 inline void generateMoves(const Board& b, Sink& out) {
     constexpr Color E = opponent(P);
     constexpr int up = forward<P>;
@@ -163,22 +179,29 @@ inline void generateMoves(const Board& b, Sink& out) {
     // Kings are never taken: that only matters for a position text whose side not to
     // move stands in check, where it keeps the board whole.
     const Bitboard notOwn = ~(own | b.piece[Piece::king]);
+    // Target squares of the pieces and the king in this mode.
+    const Bitboard targets = G == Generate::all        ? notOwn
+                             : G == Generate::tactical ? enemy & notOwn
+                                                       : empty;
     const Bitboard pins = st.pins;
     const auto& km = Board::mask[k];
 
     // Castling: the king's home square is checked too, so that a right read from a
     // careless position text can never send the king off the board.
     constexpr Square home = P == Color::white ? Square::e1 : Square::e8;
-    if ((st.castling & (Board::kingside[P] | Board::queenside[P])) && k == home) {
-        if ((st.castling & Board::kingside[P]) && !(km.between[k + 3] & occupancy) &&
-            !attacked<P>(b, Square(k + 1), occupancy) && !attacked<P>(b, Square(k + 2), occupancy))
-            out.add(k, k + 2);
-        if ((st.castling & Board::queenside[P]) && !(km.between[k - 4] & occupancy) &&
-            !attacked<P>(b, Square(k - 2), occupancy) && !attacked<P>(b, Square(k - 1), occupancy))
-            out.add(k, k - 2);
+    if constexpr (withQuiet<G>) {
+        if ((st.castling & (Board::kingside[P] | Board::queenside[P])) && k == home) {
+            if ((st.castling & Board::kingside[P]) && !(km.between[k + 3] & occupancy) &&
+                !attacked<P>(b, Square(k + 1), occupancy) && !attacked<P>(b, Square(k + 2), occupancy))
+                out.add(k, k + 2);
+            if ((st.castling & Board::queenside[P]) && !(km.between[k - 4] & occupancy) &&
+                !attacked<P>(b, Square(k - 2), occupancy) && !attacked<P>(b, Square(k - 1), occupancy))
+                out.add(k, k - 2);
+        }
     }
 
-    if (const Square e = enpassantSquare<P>(b); e != Square::none) enpassantMoves<P>(b, out, k, e);
+    if constexpr (withTactical<G>)
+        if (const Square e = enpassantSquare<P>(b); e != Square::none) enpassantMoves<P>(b, out, k, e);
 
     // A pawn on its first or last rank (possible only in a position text) never moves.
     const Bitboard pawns = b.piece[Piece::pawn] & own & ~(rankBit(0) | rankBit(7));
@@ -189,25 +212,30 @@ inline void generateMoves(const Board& b, Sink& out) {
         if constexpr (P == Color::white) step = d == 7 ? 7 : d == 9 ? 9 : 0;
         else step = d == 9 ? -9 : d == 7 ? -7 : 0;
         if (step != 0) {
-            const int t = s + step;
-            if (enemy & notOwn & bit(t)) {
-                if (rank(Square(s ^ (P == Color::white ? 0 : 56))) == 6) out.addPromotions(s, t);
-                else out.add(s, t);
+            if constexpr (withTactical<G>) {
+                const int t = s + step;
+                if (enemy & notOwn & bit(t)) {
+                    if (rank(Square(s ^ (P == Color::white ? 0 : 56))) == 6) out.addPromotions(s, t);
+                    else out.add(s, t);
+                }
             }
         } else if (d == 8) {
             const int t = s + up;
             if (empty & bit(t)) {
-                out.add(s, t);
-                if (rank(Square(s ^ (P == Color::white ? 0 : 56))) == 1 && (empty & bit(t + up))) out.add(s, t + up);
+                // A push onto the seventh rank is tactical, the other pushes are quiet.
+                const int r = rank(Square(s ^ (P == Color::white ? 0 : 56)));
+                if (G == Generate::all || (r == 5) == (G == Generate::tactical)) out.add(s, t);
+                if constexpr (withQuiet<G>)
+                    if (r == 1 && (empty & bit(t + up))) out.add(s, t + up);
             }
         }
     }
 
-    pawnMoves<P>(b, out, pawns & ~pins, enemy & notOwn, empty);
+    pawnMoves<P, G>(b, out, pawns & ~pins, enemy & notOwn, empty);
 
     for (Bitboard x = b.piece[Piece::knight] & own & ~pins; x;) {
         const Square s = popSquare(x);
-        out.addTargets(s, Board::mask[s].knight & notOwn);
+        out.addTargets(s, Board::mask[s].knight & targets);
     }
 
     const Bitboard queens = b.piece[Piece::queen];
@@ -215,27 +243,27 @@ inline void generateMoves(const Board& b, Sink& out) {
     for (Bitboard x = diagonals & pins; x;) {
         const Square s = popSquare(x);
         const int d = km.direction[s];
-        if (d == 7) out.addTargets(s, Board::antidiagonalAttack(s, occupancy) & notOwn);
-        else if (d == 9) out.addTargets(s, Board::diagonalAttack(s, occupancy) & notOwn);
+        if (d == 7) out.addTargets(s, Board::antidiagonalAttack(s, occupancy) & targets);
+        else if (d == 9) out.addTargets(s, Board::diagonalAttack(s, occupancy) & targets);
     }
     for (Bitboard x = diagonals & ~pins; x;) {
         const Square s = popSquare(x);
-        out.addTargets(s, Board::bishopAttack(s, occupancy) & notOwn);
+        out.addTargets(s, Board::bishopAttack(s, occupancy) & targets);
     }
 
     const Bitboard straights = (b.piece[Piece::rook] | queens) & own;
     for (Bitboard x = straights & pins; x;) {
         const Square s = popSquare(x);
         const int d = km.direction[s];
-        if (d == 8) out.addTargets(s, Board::fileAttack(s, occupancy) & notOwn);
-        else if (d == 1) out.addTargets(s, Board::rankAttack(s, occupancy) & notOwn);
+        if (d == 8) out.addTargets(s, Board::fileAttack(s, occupancy) & targets);
+        else if (d == 1) out.addTargets(s, Board::rankAttack(s, occupancy) & targets);
     }
     for (Bitboard x = straights & ~pins; x;) {
         const Square s = popSquare(x);
-        out.addTargets(s, Board::rookAttack(s, occupancy) & notOwn);
+        out.addTargets(s, Board::rookAttack(s, occupancy) & targets);
     }
 
-    for (Bitboard x = km.king & notOwn; x;) {
+    for (Bitboard x = km.king & targets; x;) {
         const Square t = popSquare(x);
         if (!attacked<P>(b, t, occupancy)) out.add(k, t);
     }

@@ -9,8 +9,13 @@
 namespace kovalt {
 
 // Captures (en passant included), promotions and pawn pushes onto the seventh rank.
-void generateTactical(const Board& board, Moves& moves);
+inline void generateTactical(const Board& board, Moves& moves) {
+    board.generateMoves<Generate::tactical>(moves);
+}
+
 // Castling, the other pawn pushes, and the non-capturing moves of the pieces.
-void generateQuiet(const Board& board, Moves& moves);
+inline void generateQuiet(const Board& board, Moves& moves) {
+    board.generateMoves<Generate::quiet>(moves);
+}
 
 }  // namespace kovalt
