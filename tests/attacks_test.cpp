@@ -99,7 +99,7 @@ TEST(Checkers, EveryKind) {
 }
 
 // Checkers and pins compared with a slow search over every enemy man and ray.
-TEST(Checkers, AgreeWithASlowSearch) {
+TEST(Checkers, AgreeWithABruteForceSearch) {
     const char* fens[] = {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
