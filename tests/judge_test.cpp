@@ -9,30 +9,13 @@
 
 #include "board/board.hpp"
 #include "util/convert.hpp"
+#include "capture.hpp"
 
 using namespace kovalt;
 
 namespace {
 
-// Collects what a writer puts on a FILE.
-class Capture {
-public:
-    Capture() : file_(open_memstream(&text_, &size_)) {}
-    ~Capture() {
-        if (file_) std::fclose(file_);
-        std::free(text_);
-    }
-    std::FILE* file() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        return std::string(text_, size_);
-    }
-
-private:
-    char* text_ = nullptr;
-    size_t size_ = 0;
-    std::FILE* file_;
-};
+using kovalt::testing::Capture;
 
 const char* const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 

@@ -9,29 +9,13 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "capture.hpp"
 
 using namespace kovalt;
 
 namespace {
 
-class Capture {
-public:
-    Capture() : file_(open_memstream(&text_, &size_)) {}
-    ~Capture() {
-        std::fclose(file_);
-        std::free(text_);
-    }
-    std::FILE* file() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        return std::string(text_, size_);
-    }
-
-private:
-    char* text_ = nullptr;
-    size_t size_ = 0;
-    std::FILE* file_;
-};
+using kovalt::testing::Capture;
 
 std::string pretty(double x) {
     Capture c;

@@ -16,20 +16,15 @@ namespace {
 
 // "[year.month.day h:m:s.mmm] " from one reading of the wall clock.
 std::string stamp() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const auto whole = floor<seconds>(now);
-    const auto units = duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(now - whole);
-    const std::time_t t = system_clock::to_time_t(time_point_cast<system_clock::duration>(whole));
-    std::tm local{};
-    localtime_r(&t, &local);
+    const LocalTime now = localTime();
+    const std::tm& local = now.fields;
     char date[48];
     const int n = std::snprintf(date, sizeof date, "%d.%d.%d", local.tm_year + 1900,
                                 local.tm_mon + 1, local.tm_mday);
     std::string text = "[";
     text.append(date, static_cast<size_t>(n > 0 ? n : 0));
     text += ' ';
-    text += formatHour(local.tm_hour, local.tm_min, local.tm_sec, units.count());
+    text += formatHour(local.tm_hour, local.tm_min, local.tm_sec, now.units);
     text += "] ";
     return text;
 }

@@ -12,15 +12,21 @@ std::string formatHour(int hour, int minute, int second, int64_t units) {
     return std::string(text, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-std::string hour() {
+LocalTime localTime() {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto whole = floor<seconds>(now);
     const auto units = duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(now - whole);
     const std::time_t t = system_clock::to_time_t(time_point_cast<system_clock::duration>(whole));
-    std::tm local{};
-    localtime_r(&t, &local);
-    return formatHour(local.tm_hour, local.tm_min, local.tm_sec, units.count());
+    LocalTime local{};
+    localtime_r(&t, &local.fields);
+    local.units = units.count();
+    return local;
+}
+
+std::string hour() {
+    const LocalTime t = localTime();
+    return formatHour(t.fields.tm_hour, t.fields.tm_min, t.fields.tm_sec, t.units);
 }
 
 void setAffinity(int /*cpu*/) {

@@ -2,6 +2,7 @@
 // Small utilities shared by both halves.
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace kovalt {
@@ -52,6 +53,14 @@ struct Chrono {
 // Time of day as "h:m:s.mmm": no leading zeros except in the milliseconds, which
 // are truncated. `units` is the fraction of the second in 100-nanosecond units.
 std::string formatHour(int hour, int minute, int second, int64_t units);
+
+// One reading of the local wall clock: the calendar fields and the fraction of the
+// second in 100-nanosecond units.
+struct LocalTime {
+    std::tm fields;
+    int64_t units;
+};
+LocalTime localTime();
 
 // The local wall-clock time of day, for the header of log lines.
 std::string hour();
