@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "runner_helpers.hpp"
+#include "usage_text.hpp"
 
 using namespace kovalt;
 using namespace kovalt::testing;
@@ -27,26 +28,8 @@ const std::string rule = std::string(66, '-') + "\n";
 
 const char* const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-std::string usageText(const std::string& depth = "127", const std::string& loop = "1") {
-    return program + " --engine|-e <chess engine> --file|-f <epd file> [options]\n"
-           "test an engine with a set of epd files\n"
-           "\t--file|-f <epd file>  EPD file to test\n"
-           "\t--engine|-e <engine>  Use an external engine executable (default: use embedded ondrel)\n"
-           "\t--movetime|-t <time>  Maximum time per move in seconds (default: inf)\n"
-           "\t--depth|-d <depth>    Maximum depth per move (default: " + depth + ")\n"
-           "\t--nodes|-n <nodes>    Maximum nodes per move (default: 18446744073709551615)\n"
-           "\t--hash|-H <size>      Hash size in Mb (default 256 MB)\n"
-           "\t--analyse|-a          Set Engine into analyse mode\n"
-           "\t--cpu|-c <threads>    Cpu number (default 1 cpu)\n"
-           "\t--MEA|-M              MEA score (default false)\n"
-           "\t--bonus|-b            Use time bonus in MEA Score (default false)\n"
-           "\t--loop|-l <repeat>    Repeat the test several times (default \xc3\x97" + loop + ")\n"
-           "\t--verbose|-v          More verbose output (default: false)\n"
-           "\t--quiet|-q            Less verbose output (default: false)\n"
-           "\t--debug|-g            Log on to a debug file (default: false)\n"
-           "\t--help|-h             Display this help\n"
-           "\n"
-           "  --version|-V          Show version number\n";
+std::string expectedUsage(const std::string& depth = "127", const std::string& loop = "1") {
+    return kovalt::testing::usageText(program, depth, loop);
 }
 
 bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
@@ -84,11 +67,11 @@ TEST_F(Kovalt, UsageWithoutEngineOrFile) {
         std::vector<std::string> arguments;
         std::string usage;
     } cases[] = {
-        {{}, usageText()},
-        {{"--file", "x.epd", "--depth", "10"}, usageText("10")},
-        {{"-e", path, "-f", "x.epd", "--help", "--loop", "4"}, usageText("127", "4")},
-        {{"--version", "-e", path}, usageText()},
-        {{"stray", "words"}, usageText()},
+        {{}, expectedUsage()},
+        {{"--file", "x.epd", "--depth", "10"}, expectedUsage("10")},
+        {{"-e", path, "-f", "x.epd", "--help", "--loop", "4"}, expectedUsage("127", "4")},
+        {{"--version", "-e", path}, expectedUsage()},
+        {{"stray", "words"}, expectedUsage()},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.arguments);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "usage_text.hpp"
 #include "util/convert.hpp"
 
 using namespace kovalt;
@@ -89,26 +90,7 @@ TEST(Options, ErrorMessages) {
 }
 
 TEST(Options, UsageShowsParsedValues) {
-    const std::string expected =
-        "./kovalt --engine|-e <chess engine> --file|-f <epd file> [options]\n"
-        "test an engine with a set of epd files\n"
-        "\t--file|-f <epd file>  EPD file to test\n"
-        "\t--engine|-e <engine>  Use an external engine executable (default: use embedded ondrel)\n"
-        "\t--movetime|-t <time>  Maximum time per move in seconds (default: inf)\n"
-        "\t--depth|-d <depth>    Maximum depth per move (default: 127)\n"
-        "\t--nodes|-n <nodes>    Maximum nodes per move (default: 18446744073709551615)\n"
-        "\t--hash|-H <size>      Hash size in Mb (default 256 MB)\n"
-        "\t--analyse|-a          Set Engine into analyse mode\n"
-        "\t--cpu|-c <threads>    Cpu number (default 1 cpu)\n"
-        "\t--MEA|-M              MEA score (default false)\n"
-        "\t--bonus|-b            Use time bonus in MEA Score (default false)\n"
-        "\t--loop|-l <repeat>    Repeat the test several times (default \xc3\x97" "1)\n"
-        "\t--verbose|-v          More verbose output (default: false)\n"
-        "\t--quiet|-q            Less verbose output (default: false)\n"
-        "\t--debug|-g            Log on to a debug file (default: false)\n"
-        "\t--help|-h             Display this help\n"
-        "\n"
-        "  --version|-V          Show version number\n";
+    const std::string expected = kovalt::testing::usageText("./kovalt");
     EXPECT_EQ(usage(parse({})), expected);
 
     const std::string changed = usage(parse({"--depth", "10", "-t", "0.123456789", "-n", "99", "-H", "8", "-c", "3",
