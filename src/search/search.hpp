@@ -185,9 +185,8 @@ private:
     void unmake(Move m);
     void reorderRootMoves();
     void updateQuietTables(Move m, const Moves& list, int depth, Move previous);
-    bool pruneByNullMove(int& result, int eval, int beta, int depth, bool& pruning);
-    bool pruneByProbCut(int& result, int eval, int alpha, int beta, int depth, const Entry::Data& hit,
-                        bool found);
+    bool pruneByNullMove(int& result, int eval, int alpha, int beta, int depth, bool& pruning);
+    bool pruneByProbCut(int& result, int alpha, int beta, int depth, const Move (&hashMove)[2]);
     int gain(Move m) const;
 };
 

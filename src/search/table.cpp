@@ -51,7 +51,7 @@ void TranspositionTable::newSearch() {
     ++date;
 }
 
-bool TranspositionTable::probe(uint64_t key, int ply, Entry::Data& found) {
+bool TranspositionTable::probe(uint64_t key, Entry::Data& found) {
     if (entry.empty()) return false;
     const auto check = static_cast<uint32_t>(key >> 32);
     Entry* e = bucket(key);
@@ -62,8 +62,6 @@ bool TranspositionTable::probe(uint64_t key, int ply, Entry::Data& found) {
         // Only the age changes: the first word is written back with the key and value
         // that were read with it.
         e->word[0].store(Entry::firstWord(found.key, found.info, found.value), std::memory_order_relaxed);
-        found.value = narrow(fromTable(found.value, ply));
-        found.score = narrow(fromTable(found.score, ply));
         return true;
     }
     return false;

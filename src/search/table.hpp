@@ -115,8 +115,9 @@ struct TranspositionTable {
     void clear();
     // The date of a new search; after 63 every age is cleared and the date is 1.
     void newSearch();
-    // The entry of a key, its age refreshed; false on a miss. Scores converted to ply.
-    bool probe(uint64_t key, int ply, Entry::Data& found);
+    // The entry of a key, its age refreshed; false on a miss. The scores are left as
+    // stored: fromTable converts them to a node's ply.
+    bool probe(uint64_t key, Entry::Data& found);
     // Writes the key's bucket: the key's own entry, else the one with the smallest info.
     void store(uint64_t key, int ply, int value, int eval, Bound bound, int depth, bool singular,
                Move move);
