@@ -199,6 +199,9 @@ struct Search {
     Chrono timer;
     Message* message = nullptr;
     Eval* eval = nullptr;  // the main task's evaluator
+    // The polling has acted on a "ponderhit" of this search; the line stays queued for
+    // the front end, and the polling looks past it (the thread-run module).
+    bool ponderhitTaken = false;
 
     // Sizes the table and every task's pawn cache (bytes at least 1 MB).
     void resize(uint64_t bytes);
@@ -209,6 +212,9 @@ struct Search {
     void go(const Option& limits, Moves searchMoves);
     // The polling test: true while the search must go on (the thread-run module).
     bool keepSearching();
+    // Stops and joins the first `count` tasks in index order, stops the timer, and
+    // raises again what ended a task's thread (the thread-run module).
+    void finish(size_t count);
     // The main task's report: info lines sent, or only logged without sendInfo.
     void toUCI();
     // Nodes of all tasks together (the other tasks keep counting).

@@ -15,8 +15,10 @@ int main() {
     try {
         Message message("engine");
         auto board = std::make_unique<Board>();
+        auto table = std::make_unique<TranspositionTable>();  // outlives the tasks
         auto uci = std::make_unique<Uci>(*board, message);
         uci->name = "Ondrel 1.0";
+        uci->search.tt = table.get();
         uci->resize(uci->hashDefault);
         uci->threads(uci->threadsDefault);
         uci->multiPv = 1;

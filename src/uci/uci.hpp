@@ -11,6 +11,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "search/search.hpp"
 #include "util/message.hpp"
 
 namespace kovalt {
@@ -20,7 +21,7 @@ public:
     // The host hands over the position and the channel for the object's whole life;
     // before the loop runs it also gives the name, sizes the table (resize), makes the
     // tasks (threads), and sets multiPv, notAnalysing and affinity.
-    Uci(Board& position, Message& channel) : board(position), message(channel) {}
+    Uci(Board& position, Message& channel) : board(position), message(channel) { search.message = &channel; }
     virtual ~Uci() = default;
     Uci(const Uci&) = delete;
     Uci& operator=(const Uci&) = delete;
@@ -48,6 +49,7 @@ public:
 
     // --- fields ------------------------------------------------------------------------
     std::string name;
+    Search search;  // its table object (search.tt) comes from the host
     Board& board;
     Moves moves;  // the "searchmoves" restriction of the last "go"
     Message& message;
@@ -125,6 +127,10 @@ struct Affinity {
     int step = 0;
 };
 Affinity readAffinity(std::string_view text);
+
+// The text of an Option in the log: its fields in order, nested records as their type
+// name and their fields in parentheses.
+void appendPart(std::string& out, const Option& option);
 
 // Why a position cannot be searched, or empty when it can.
 std::string unsearchable(const Board& board);
