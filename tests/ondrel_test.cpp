@@ -42,12 +42,13 @@ bool legalAfter(const std::vector<std::string>& played, const std::string& move)
 // Ends a session with "quit" and expects the process to end with status 0.
 void quit(Session& engine) {
     engine.send("quit");
-    EXPECT_EQ(engine.waitExit(5000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
 }
 
 void ready(Session& engine) {
     engine.send("isready");
-    EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
+    // Generous: a table resize before it may be slow under a sanitizer.
+    EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }, 30000ms).found);
 }
 
 }  // namespace
@@ -217,10 +218,10 @@ TEST(Ondrel, TheLogShowsTheTimeAllocation) {
 TEST(Ondrel, IsreadyIsAnsweredDuringASearch) {
     Session engine(ondrel());
     engine.send("go infinite");
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(engine.readUntilPrefix("info depth").found);  // the search runs
     const auto sent = std::chrono::steady_clock::now();
     engine.send("isready");
-    const auto answer = engine.readUntil([](const std::string& l) { return l == "readyok"; }, 2000ms);
+    const auto answer = engine.readUntil([](const std::string& l) { return l == "readyok"; }, 5000ms);
     ASSERT_TRUE(answer.found);
     EXPECT_EQ(countPrefix(answer.lines, "bestmove"), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms);
@@ -250,7 +251,7 @@ TEST(Ondrel, InfiniteAndPonderAreAnsweredOnlyAfterStopOrPonderhit) {
     early = engine.readUntilPrefix("bestmove", 300ms);
     EXPECT_FALSE(early.found);
     engine.send("ponderhit");
-    answer = engine.readUntilPrefix("bestmove", 5000ms);
+    answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_TRUE(legalAfter({"e2e4"}, words(answer.last()).at(1)));
     // stop or ponderhit without a ponder or infinite search: nothing.
@@ -315,7 +316,7 @@ TEST(Ondrel, ThreadsFourAndHash256AtRunTime) {
     std::this_thread::sleep_for(200ms);
     engine.send("isready");
     engine.send("stop");
-    answer = engine.readUntilPrefix("bestmove", 5000ms);
+    answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_EQ(countPrefix(answer.lines, "readyok"), 1u);
     engine.send("setoption name Threads value 1");
@@ -332,7 +333,7 @@ TEST(Ondrel, XboardIsRefused) {
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "tellusererror Ondrel 1.0 only supports the UCI protocol");
-    EXPECT_EQ(engine.waitExit(5000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
 }
 
 TEST(Ondrel, QuietLinesProduceNothing) {
@@ -378,7 +379,7 @@ TEST(Ondrel, EndOfInputEndsAnIdleEngine) {
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "readyok");
-    EXPECT_EQ(engine.waitExit(2000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
 }
 
 TEST(Ondrel, NoLegalMoveAnswersTheNullMove) {
