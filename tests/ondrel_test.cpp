@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 
 #include "board/board.hpp"
@@ -389,5 +390,31 @@ TEST(Ondrel, NoLegalMoveAnswersTheNullMove) {
     const auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_EQ(answer.last(), "bestmove 0000");
+    quit(engine);
+}
+
+TEST(Ondrel, AHashTheMemoryCannotHoldKeepsTheOldTable) {
+    // Only where a 64 GB table cannot be had at once: the request is then refused
+    // outright instead of being handed out and filled page by page.
+    std::ifstream overcommit("/proc/sys/vm/overcommit_memory"), info("/proc/meminfo");
+    int mode = -1;
+    overcommit >> mode;
+    uint64_t total = 0;
+    for (std::string key, unit; info >> key;) {
+        uint64_t kb = 0;
+        info >> kb >> unit;
+        if (key == "MemTotal:" || key == "SwapTotal:") total += kb;
+    }
+    if (mode != 0 || total == 0 || total > (uint64_t(32) << 20)) GTEST_SKIP() << "this machine might grant the memory";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator ends the process on a failed allocation";
+#endif
+    Session engine(ondrel());
+    engine.send("setoption name Hash value 65536");
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "info error not enough memory for a table of 65536 MB; the table keeps its size");
+    engine.send("go depth 3");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     quit(engine);
 }

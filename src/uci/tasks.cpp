@@ -1,6 +1,9 @@
 // The search behind the front end: the table size, the tasks, the clearing, and the
 // search run of "go" with its answer.
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "uci/uci.hpp"
@@ -18,10 +21,11 @@ void Uci::resize(uint64_t mb) {
     const uint64_t oldBytes = search.tt->entry.empty() ? 0 : (search.tt->entry.size() - 2) * sizeof(Entry);
     try {
         search.resize(mb * bytesPerMegabyte);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Memory for the new size could not be had: the old size stays.
         if (oldBytes > 0) search.resize(oldBytes);
-        throw;
+        throw std::runtime_error("not enough memory for a table of " + std::to_string(mb) +
+                                 " MB; the table keeps its size");
     }
 }
 
