@@ -418,3 +418,20 @@ TEST(Ondrel, AHashTheMemoryCannotHoldKeepsTheOldTable) {
     ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     quit(engine);
 }
+
+TEST(Ondrel, AGameTooLongToSearchStopsAtTheFirstMoveThatDoesNotFit) {
+    std::string moves;
+    for (int i = 0; i < 1000; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
+    Session engine(ondrel());
+    engine.send("position startpos moves" + moves);
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    // 3968 moves fit (the search needs the rest of the board's records); the 3969th,
+    // a knight from g1, is the first that does not.
+    EXPECT_TRUE(startsWith(*line, "info error g1f3 and the moves after it do not fit")) << *line;
+    engine.send("go depth 2");
+    const auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_NE(answer.last(), "bestmove 0000");
+    quit(engine);
+}

@@ -83,7 +83,13 @@ void Uci::go(std::string_view text) {
     option.sendInfo = true;
     message.log<'#'>("search options: ", option);
 
-    search.go(option, moves);
+    try {
+        search.go(option, moves);
+    } catch (const std::exception& e) {
+        // Every thread has been joined; the interface still waits for its answer,
+        // which the root list can give.
+        message.send("info error search failed: ", e.what());
+    }
     if (!pondering && !infinite) bestmove();
 }
 
