@@ -212,4 +212,17 @@ int Eval::operator()(const Board& board, int alpha, int beta) {
     return static_cast<int>(sign);
 }
 
+// The instances other files (the tests) call without seeing the templates' bodies.
+template void Eval::setCoverage<Piece::pawn>(const Board&, Color);
+template void Eval::setCoverage<Piece::knight>(const Board&, Color);
+template void Eval::setCoverage<Piece::bishop>(const Board&, Color);
+template void Eval::setCoverage<Piece::rook>(const Board&, Color);
+template void Eval::setCoverage<Piece::queen>(const Board&, Color);
+template void Eval::setCoverage<Piece::king>(const Board&, Color);
+template Value Eval::influence<Piece::pawn>(const Board&, Color) const;
+template Value Eval::influence<Piece::knight>(const Board&, Color) const;
+template Value Eval::influence<Piece::bishop>(const Board&, Color) const;
+template Value Eval::influence<Piece::rook>(const Board&, Color) const;
+template Value Eval::influence<Piece::queen>(const Board&, Color) const;
+
 }  // namespace kovalt

@@ -68,7 +68,7 @@ public:
     void buildMaps(const Board& board);
     template <Piece P>
     void setCoverage(const Board& board, Color c);
-    // One kind's feature sum for one side; the maps must be built.
+    // One kind's feature sum for one side, pawn to queen; the maps must be built.
     template <Piece P>
     Value influence(const Board& board, Color c) const;
 
