@@ -1,9 +1,9 @@
 // How the search scales with its tasks: nodes per second with 1, 2, 4 and 8 tasks (as
 // many as the machine has cores) at a fixed time per position, and the time to reach a
-// fixed depth, over the positions of an EPD file.
+// fixed depth, over the bench positions (or those of an EPD file).
 //
-//   search_tasks [epd file] [seconds per position] [depth] [max tasks]
-//   defaults:     suites/kovalt.epd  0.5  9  8
+//   search_tasks [seconds per position] [depth] [max tasks] [epd file]
+//   defaults:     0.5  9  8  the 24 bench positions
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "search/positions.hpp"
 #include "search/search.hpp"
 
 using namespace kovalt;
@@ -62,12 +63,15 @@ Totals runAll(const std::vector<std::string>& positions, size_t tasks, double se
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string file = argc > 1 ? argv[1] : "suites/kovalt.epd";
-    const double seconds = argc > 2 ? std::atof(argv[2]) : 0.5;
-    const int depth = argc > 3 ? std::atoi(argv[3]) : 9;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
+    const int depth = argc > 2 ? std::atoi(argv[2]) : 9;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t maxTasks = std::min<size_t>(argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 8, cores);
-    const std::vector<std::string> positions = readPositions(file);
+    const size_t maxTasks = std::min<size_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 8, cores);
+    const std::string file = argc > 4 ? argv[4] : "the bench positions";
+    std::vector<std::string> positions;
+    if (argc > 4) positions = readPositions(file);
+    else
+        for (const std::string_view fen : benchPositions) positions.emplace_back(fen);
     if (positions.empty()) {
         std::fprintf(stderr, "search_tasks: no positions in %s\n", file.c_str());
         return 1;
