@@ -435,3 +435,21 @@ TEST(Ondrel, AGameTooLongToSearchStopsAtTheFirstMoveThatDoesNotFit) {
     EXPECT_NE(answer.last(), "bestmove 0000");
     quit(engine);
 }
+
+TEST(Ondrel, ALogFileThatCannotBeCreatedIsReportedAndLoggingStaysOff) {
+    auto dir = std::make_unique<TempDir>();
+    Session engine(ondrel(), {}, dir->path().string());
+    engine.send("isready");
+    ASSERT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
+    dir.reset();  // the engine's working directory is gone: no file can be made there
+    engine.send("setoption name Log value true");
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(startsWith(*line, "info error cannot open the log file")) << *line;
+    engine.send("uci");
+    const auto uci = engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    ASSERT_TRUE(uci.found);
+    EXPECT_NE(std::find(uci.lines.begin(), uci.lines.end(), "option name Log type check default false"),
+              uci.lines.end());
+    quit(engine);
+}
