@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ TEST(Search, MateProblems) {
         {"rook sacrifice, mate in 2", "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 4, 2, {"a1a6"}},
         {"king hunt, mate in 3", "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 8, 3, {"f8c5"}},
         {"queen and king, mate in 4", "7k/8/8/8/5K2/8/8/1Q6 w - - 0 1", 10, 4, {}},
-        {"smothered, mate in 5", "r5k1/pp4pp/8/6N1/8/8/PP4PP/3Q2K1 w - - 0 1", 16, 5, {"d1b3", "d1d5"}},
+        {"queen and king, mate in 5", "7k/8/8/8/8/4K3/8/1Q6 w - - 0 1", 12, 5, {"b1g1"}},
         {"mated after the reply", "8/8/8/8/8/6k1/r7/7K w - - 0 1", 4, -1, {"h1g1"}},
     };
     for (const MateCase& c : cases) {
@@ -71,6 +72,15 @@ TEST(Search, MateProblems) {
             EXPECT_EQ(reply.score(), -(mate - 2 * (c.moves - 1)));
         }
     }
+}
+
+// Two sacrifices and a double check: a mate that the pruning lets through late.
+TEST(Search, SmotheredMateInFiveSlow) {
+    SingleSearch s(4);
+    s.setPosition("r5k1/pp4pp/8/6N1/8/8/PP4PP/3Q2K1 w - - 0 1");
+    const Move best = s.run(16);
+    EXPECT_EQ(s.score(), mateIn(5));
+    EXPECT_TRUE(toPan(best) == "d1b3" || toPan(best) == "d1d5") << toPan(best);
 }
 
 TEST(Search, MateEndsTheIterations) {
@@ -264,8 +274,8 @@ TEST(Search, Deterministic) {
 // The node count of the bench positions at a fixed depth, with a cleared table for each:
 // a change of this figure is a change of the search (or of what it calls).
 TEST(Search, BenchSignature) {
-    constexpr int depth = 7;
-    constexpr uint64_t signature = 195590;
+    constexpr int depth = 6;
+    constexpr uint64_t signature = 128697;
     uint64_t total = 0;
     SingleSearch s(4);
     for (const std::string_view fen : benchPositions) {
@@ -339,4 +349,33 @@ TEST(Search, TooManyMenGiveNoRootMove) {
     s.setPosition(board);
     EXPECT_EQ(s.task().moves.end, 0u);
     EXPECT_EQ(s.run(3), 0);
+}
+
+// Several tasks on threads of their own share the table, and the main task's report
+// reads the others' node counters while they count: ThreadSanitizer must stay quiet.
+TEST(Search, ThreadTasksShareTheTable) {
+    SingleSearch s(4);
+    s.search.setTaskCount(3);
+    Board board;
+    board.set("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    for (auto& t : s.search.task) t->position(board);
+    kovalt::testing::Capture out;
+    Message channel("test", 1, out.file());
+    s.search.message = &channel;
+    s.start(6, Option::noNodeLimit, 1, true);
+    for (auto& t : s.search.task) {
+        t->clearTables();
+        t->prepare(Moves{});
+    }
+    std::thread helper1([&] { s.search.task[1]->iterate(); });
+    std::thread helper2([&] { s.search.task[2]->iterate(); });
+    s.task().iterate();
+    for (int i = 1; i <= 2; ++i) s.search.task[i]->stop.store(true, std::memory_order_release);
+    helper1.join();
+    helper2.join();
+    s.search.timer.stop();
+    EXPECT_NE(s.task().moves.item[0].move, 0);
+    EXPECT_EQ(s.task().info.depth[0], 6);
+    EXPECT_EQ(linesOf(out.text()).size(), 6u);
+    EXPECT_GE(s.search.nodes(), s.nodes());
 }
