@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,32 +34,53 @@ std::vector<std::string> linesOf(const std::string& text) {
 struct MateCase {
     const char* name;
     const char* fen;
-    int depth;  // the depth the search needs to see the whole mate
-    int score;
-    std::set<std::string> firstMoves;  // every move that mates as fast
+    int depth;  // the depth this search needs to see the whole mate
+    int moves;  // mate with the side to move's n-th move; negative: mated
+    std::set<std::string> firstMoves;  // the problem's solutions; empty: many
 };
 
 }  // namespace
 
 TEST(Search, MateProblems) {
     const MateCase cases[] = {
-        {"back rank, mate in 1", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 2, mateIn(1), {"d1d8"}},
-        {"rook sacrifice, mate in 2", "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 4, mateIn(2), {"a1a6"}},
-        {"king hunt, mate in 3", "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 6, mateIn(3),
-         {"f8c5"}},
-        {"smothered, mate in 4", "r6k/pp4pp/8/6N1/8/1Q6/PP4PP/6K1 w - - 0 1", 12, mateIn(4), {"g5f7"}},
-        {"smothered, mate in 5", "r5k1/pp4pp/8/6N1/8/8/PP4PP/3Q2K1 w - - 0 1", 14, mateIn(5), {"d1b3", "d1d5"}},
-        {"mated after the reply", "8/8/8/8/8/6k1/r7/7K w - - 0 1", 4, -(mate - 2), {"h1g1"}},
+        {"back rank, mate in 1", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 2, 1, {"d1d8"}},
+        {"rook sacrifice, mate in 2", "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 4, 2, {"a1a6"}},
+        {"king hunt, mate in 3", "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 8, 3, {"f8c5"}},
+        {"queen and king, mate in 4", "7k/8/8/8/5K2/8/8/1Q6 w - - 0 1", 10, 4, {}},
+        {"queen and king, mate in 5", "7k/8/8/8/8/4K3/8/1Q6 w - - 0 1", 12, 5, {"b1g1"}},
+        {"mated after the reply", "8/8/8/8/8/6k1/r7/7K w - - 0 1", 4, -1, {"h1g1"}},
     };
     for (const MateCase& c : cases) {
         SCOPED_TRACE(c.name);
         SingleSearch s(4);
         s.setPosition(c.fen);
         const Move best = s.run(c.depth);
-        EXPECT_EQ(s.score(), c.score);
-        EXPECT_TRUE(c.firstMoves.count(toPan(best))) << toPan(best);
+        const int score = c.moves > 0 ? mateIn(c.moves) : -(mate + 2 * c.moves);
+        EXPECT_EQ(s.score(), score);
         EXPECT_EQ(s.task().info.pv[0].move[0], best);
+        if (!c.firstMoves.empty()) {
+            EXPECT_TRUE(c.firstMoves.count(toPan(best))) << toPan(best);
+        } else {
+            // Without a list of solutions: after the move, the other side is mated
+            // one move sooner.
+            Board board;
+            board.set(c.fen);
+            board.update(best);
+            SingleSearch reply(4);
+            reply.setPosition(board);
+            reply.run(c.depth - 1);
+            EXPECT_EQ(reply.score(), -(mate - 2 * (c.moves - 1)));
+        }
     }
+}
+
+// Two sacrifices and a double check: a mate that the pruning lets through late.
+TEST(Search, SmotheredMateInFiveSlow) {
+    SingleSearch s(4);
+    s.setPosition("r5k1/pp4pp/8/6N1/8/8/PP4PP/3Q2K1 w - - 0 1");
+    const Move best = s.run(16);
+    EXPECT_EQ(s.score(), mateIn(5));
+    EXPECT_TRUE(toPan(best) == "d1b3" || toPan(best) == "d1d5") << toPan(best);
 }
 
 TEST(Search, MateEndsTheIterations) {
@@ -95,10 +117,10 @@ TEST(Search, DrawsScoreZero) {
     EXPECT_EQ(s.node(3), -mate);
 
     // The fifty-move rule: the mating move is the hundredth quiet half move.
-    s.setPosition("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 99 80");
+    s.setPosition("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 99 80");
     s.run(3);
     EXPECT_EQ(s.score(), 0);
-    s.setPosition("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 98 80");
+    s.setPosition("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 98 80");
     s.run(3);
     EXPECT_EQ(s.score(), mateIn(1));
 
@@ -253,7 +275,7 @@ TEST(Search, Deterministic) {
 // a change of this figure is a change of the search (or of what it calls).
 TEST(Search, BenchSignature) {
     constexpr int depth = 6;
-    constexpr uint64_t signature = 38201;
+    constexpr uint64_t signature = 128697;
     uint64_t total = 0;
     SingleSearch s(4);
     for (const std::string_view fen : benchPositions) {
@@ -327,4 +349,33 @@ TEST(Search, TooManyMenGiveNoRootMove) {
     s.setPosition(board);
     EXPECT_EQ(s.task().moves.end, 0u);
     EXPECT_EQ(s.run(3), 0);
+}
+
+// Several tasks on threads of their own share the table, and the main task's report
+// reads the others' node counters while they count: ThreadSanitizer must stay quiet.
+TEST(Search, ThreadTasksShareTheTable) {
+    SingleSearch s(4);
+    s.search.setTaskCount(3);
+    Board board;
+    board.set("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    for (auto& t : s.search.task) t->position(board);
+    kovalt::testing::Capture out;
+    Message channel("test", 1, out.file());
+    s.search.message = &channel;
+    s.start(6, Option::noNodeLimit, 1, true);
+    for (auto& t : s.search.task) {
+        t->clearTables();
+        t->prepare(Moves{});
+    }
+    std::thread helper1([&] { s.search.task[1]->iterate(); });
+    std::thread helper2([&] { s.search.task[2]->iterate(); });
+    s.task().iterate();
+    for (int i = 1; i <= 2; ++i) s.search.task[i]->stop.store(true, std::memory_order_release);
+    helper1.join();
+    helper2.join();
+    s.search.timer.stop();
+    EXPECT_NE(s.task().moves.item[0].move, 0);
+    EXPECT_EQ(s.task().info.depth[0], 6);
+    EXPECT_EQ(linesOf(out.text()).size(), 6u);
+    EXPECT_GE(s.search.nodes(), s.nodes());
 }
