@@ -228,7 +228,10 @@ TEST(SearchRun, ThreadPonderhitTurnsAPonderSearchIntoATimedOne) {
     r.message.push("ponderhit");
     ASSERT_TRUE(endsWithin(run, r, 5000ms));
     EXPECT_FALSE(r.search.option.ponder);
-    EXPECT_GT(r.search.option.time.max.load(), 0.5);  // the pondering time was added
+    // The time spent pondering is added to the budget. The search clock may start a
+    // little after the test's own wait began on a loaded machine, so only ask for a
+    // clear gain over the 0.2 s budget, not for the whole 0.4 s.
+    EXPECT_GT(r.search.option.time.max.load(), 0.3);
     EXPECT_TRUE(r.message.has("ponderhit"));
 }
 
