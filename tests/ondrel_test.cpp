@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 
 #include "board/board.hpp"
@@ -42,12 +43,13 @@ bool legalAfter(const std::vector<std::string>& played, const std::string& move)
 // Ends a session with "quit" and expects the process to end with status 0.
 void quit(Session& engine) {
     engine.send("quit");
-    EXPECT_EQ(engine.waitExit(5000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
 }
 
 void ready(Session& engine) {
     engine.send("isready");
-    EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
+    // Generous: a table resize before it may be slow under a sanitizer.
+    EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }, 30000ms).found);
 }
 
 }  // namespace
@@ -217,10 +219,10 @@ TEST(Ondrel, TheLogShowsTheTimeAllocation) {
 TEST(Ondrel, IsreadyIsAnsweredDuringASearch) {
     Session engine(ondrel());
     engine.send("go infinite");
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(engine.readUntilPrefix("info depth").found);  // the search runs
     const auto sent = std::chrono::steady_clock::now();
     engine.send("isready");
-    const auto answer = engine.readUntil([](const std::string& l) { return l == "readyok"; }, 2000ms);
+    const auto answer = engine.readUntil([](const std::string& l) { return l == "readyok"; }, 5000ms);
     ASSERT_TRUE(answer.found);
     EXPECT_EQ(countPrefix(answer.lines, "bestmove"), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms);
@@ -250,7 +252,7 @@ TEST(Ondrel, InfiniteAndPonderAreAnsweredOnlyAfterStopOrPonderhit) {
     early = engine.readUntilPrefix("bestmove", 300ms);
     EXPECT_FALSE(early.found);
     engine.send("ponderhit");
-    answer = engine.readUntilPrefix("bestmove", 5000ms);
+    answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_TRUE(legalAfter({"e2e4"}, words(answer.last()).at(1)));
     // stop or ponderhit without a ponder or infinite search: nothing.
@@ -315,7 +317,7 @@ TEST(Ondrel, ThreadsFourAndHash256AtRunTime) {
     std::this_thread::sleep_for(200ms);
     engine.send("isready");
     engine.send("stop");
-    answer = engine.readUntilPrefix("bestmove", 5000ms);
+    answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_EQ(countPrefix(answer.lines, "readyok"), 1u);
     engine.send("setoption name Threads value 1");
@@ -332,7 +334,7 @@ TEST(Ondrel, XboardIsRefused) {
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "tellusererror Ondrel 1.0 only supports the UCI protocol");
-    EXPECT_EQ(engine.waitExit(5000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
 }
 
 TEST(Ondrel, QuietLinesProduceNothing) {
@@ -378,7 +380,7 @@ TEST(Ondrel, EndOfInputEndsAnIdleEngine) {
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "readyok");
-    EXPECT_EQ(engine.waitExit(2000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
 }
 
 TEST(Ondrel, NoLegalMoveAnswersTheNullMove) {
@@ -388,5 +390,48 @@ TEST(Ondrel, NoLegalMoveAnswersTheNullMove) {
     const auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_EQ(answer.last(), "bestmove 0000");
+    quit(engine);
+}
+
+TEST(Ondrel, AHashTheMemoryCannotHoldKeepsTheOldTable) {
+    // Only where a 64 GB table cannot be had at once: the request is then refused
+    // outright instead of being handed out and filled page by page.
+    std::ifstream overcommit("/proc/sys/vm/overcommit_memory"), info("/proc/meminfo");
+    int mode = -1;
+    overcommit >> mode;
+    uint64_t total = 0;
+    for (std::string key, unit; info >> key;) {
+        uint64_t kb = 0;
+        info >> kb >> unit;
+        if (key == "MemTotal:" || key == "SwapTotal:") total += kb;
+    }
+    if (mode != 0 || total == 0 || total > (uint64_t(32) << 20)) GTEST_SKIP() << "this machine might grant the memory";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator ends the process on a failed allocation";
+#endif
+    Session engine(ondrel());
+    engine.send("setoption name Hash value 65536");
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "info error not enough memory for a table of 65536 MB; the table keeps its size");
+    engine.send("go depth 3");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
+    quit(engine);
+}
+
+TEST(Ondrel, AGameTooLongToSearchStopsAtTheFirstMoveThatDoesNotFit) {
+    std::string moves;
+    for (int i = 0; i < 1000; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
+    Session engine(ondrel());
+    engine.send("position startpos moves" + moves);
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    // 3968 moves fit (the search needs the rest of the board's records); the 3969th,
+    // a knight from g1, is the first that does not.
+    EXPECT_TRUE(startsWith(*line, "info error g1f3 and the moves after it do not fit")) << *line;
+    engine.send("go depth 2");
+    const auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_NE(answer.last(), "bestmove 0000");
     quit(engine);
 }

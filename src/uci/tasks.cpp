@@ -1,6 +1,9 @@
 // The search behind the front end: the table size, the tasks, the clearing, and the
 // search run of "go" with its answer.
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "uci/uci.hpp"
@@ -18,10 +21,11 @@ void Uci::resize(uint64_t mb) {
     const uint64_t oldBytes = search.tt->entry.empty() ? 0 : (search.tt->entry.size() - 2) * sizeof(Entry);
     try {
         search.resize(mb * bytesPerMegabyte);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         // Memory for the new size could not be had: the old size stays.
         if (oldBytes > 0) search.resize(oldBytes);
-        throw;
+        throw std::runtime_error("not enough memory for a table of " + std::to_string(mb) +
+                                 " MB; the table keeps its size");
     }
 }
 
@@ -79,7 +83,13 @@ void Uci::go(std::string_view text) {
     option.sendInfo = true;
     message.log<'#'>("search options: ", option);
 
-    search.go(option, moves);
+    try {
+        search.go(option, moves);
+    } catch (const std::exception& e) {
+        // Every thread has been joined; the interface still waits for its answer,
+        // which the root list can give.
+        message.send("info error search failed: ", e.what());
+    }
     if (!pondering && !infinite) bestmove();
 }
 
