@@ -93,8 +93,11 @@ double play(const std::string& opening, bool ondrelWhite, std::unique_ptr<Engine
                           static_cast<int>(inc * 1000), static_cast<int>(inc * 1000));
             e.go(limits, chrono);
             const Move m = e.awaitBestMove(chrono, false);
-            clock[mover] -= chrono.time();
+            const double used = chrono.time();
+            clock[mover] -= used;
             if (clock[mover] < 0) {
+                std::printf("  %s used %.3f s with %.3f s left\n", who == 0 ? "ondrel" : "peer", used,
+                            clock[mover] + used);
                 ++tally.forfeits[who];
                 whitePoints = loser;
                 end = "time forfeit";

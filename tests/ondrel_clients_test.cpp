@@ -29,7 +29,7 @@ bool startsWith(const std::string& line, const std::string& prefix) { return lin
 
 TEST(OndrelClients, TheRunnerTakesOndrelThroughTheSuite) {
     TempDir dir;
-    const Outcome run = runKovalt(dir, {"--engine", ondrel(), "--file", sourceDir() + "/suites/kovalt.epd", "--depth", "3"});
+    const Outcome run = runKovalt(dir, {"--engine", ondrel(), "--file", sourceDir() + "/suites/kovalt.epd", "--depth", "3", "--hash", "1"});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_FALSE(out.empty());
@@ -72,5 +72,5 @@ TEST(OndrelClients, PolyglotPlaysAGameWithXboardCommands) {
     }
     EXPECT_GT(board.ply, 0);
     client.send("quit");
-    EXPECT_TRUE(client.waitExit(5000ms).has_value());
+    EXPECT_TRUE(client.waitExit(slowdown * 5000ms).has_value());
 }

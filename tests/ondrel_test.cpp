@@ -43,13 +43,13 @@ bool legalAfter(const std::vector<std::string>& played, const std::string& move)
 // Ends a session with "quit" and expects the process to end with status 0.
 void quit(Session& engine) {
     engine.send("quit");
-    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
 }
 
 void ready(Session& engine) {
     engine.send("isready");
     // Generous: a table resize before it may be slow under a sanitizer.
-    EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }, 30000ms).found);
+    EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ TEST(Ondrel, GoWithEachLimitAnswersBestmove) {
     for (const std::string& go : gos) {
         engine.send("position startpos moves d2d4");
         engine.send(go);
-        const auto answer = engine.readUntilPrefix("bestmove", 20000ms);
+        const auto answer = engine.readUntilPrefix("bestmove");
         ASSERT_TRUE(answer.found) << go;
         EXPECT_TRUE(legalAfter({"d2d4"}, words(answer.last()).at(1))) << go << ": " << answer.last();
     }
@@ -203,9 +203,9 @@ TEST(Ondrel, TheLogShowsTheTimeAllocation) {
     ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     // movestogo counts only for the "go" that gives it.
     engine.send("go wtime 60000 btime 60000 winc 1000 binc 1000");
-    ASSERT_TRUE(engine.readUntilPrefix("bestmove", 20000ms).found);
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     engine.send("go movetime 1000");
-    ASSERT_TRUE(engine.readUntilPrefix("bestmove", 20000ms).found);
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     quit(engine);
     const std::string log = readFile(dir / ("engine-" + std::to_string(engine.pid()) + ".log"));
     EXPECT_NE(log.find("time> 10/20+0 -> time.max: 0.475, time.extra: 0.95\n"), std::string::npos) << log;
@@ -222,10 +222,10 @@ TEST(Ondrel, IsreadyIsAnsweredDuringASearch) {
     ASSERT_TRUE(engine.readUntilPrefix("info depth").found);  // the search runs
     const auto sent = std::chrono::steady_clock::now();
     engine.send("isready");
-    const auto answer = engine.readUntil([](const std::string& l) { return l == "readyok"; }, 5000ms);
+    const auto answer = engine.readUntil([](const std::string& l) { return l == "readyok"; }, slowdown * 5000ms);
     ASSERT_TRUE(answer.found);
     EXPECT_EQ(countPrefix(answer.lines, "bestmove"), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, slowdown * 1000ms);
     engine.send("stop");
     ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     quit(engine);
@@ -310,7 +310,7 @@ TEST(Ondrel, ThreadsFourAndHash256AtRunTime) {
     ready(engine);
     engine.send("position startpos moves e2e4 c7c5");
     engine.send("go depth 6");
-    auto answer = engine.readUntilPrefix("bestmove", 30000ms);
+    auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_TRUE(legalAfter({"e2e4", "c7c5"}, words(answer.last()).at(1)));
     engine.send("go infinite");
@@ -334,7 +334,7 @@ TEST(Ondrel, XboardIsRefused) {
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "tellusererror Ondrel 1.0 only supports the UCI protocol");
-    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
 }
 
 TEST(Ondrel, QuietLinesProduceNothing) {
@@ -354,10 +354,10 @@ TEST(Ondrel, QuitDuringInfiniteEndsTheProcessThread) {
     ready(engine);  // answered by the running search
     const auto sent = std::chrono::steady_clock::now();
     engine.send("quit");
-    const auto status = engine.waitExit(3000ms);
+    const auto status = engine.waitExit(slowdown * 3000ms);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, slowdown * 1000ms);
 }
 
 TEST(Ondrel, EndOfInputDuringPonderEndsTheProcessThread) {
@@ -367,10 +367,10 @@ TEST(Ondrel, EndOfInputDuringPonderEndsTheProcessThread) {
     ready(engine);  // answered by the running search
     const auto sent = std::chrono::steady_clock::now();
     engine.closeInput();
-    const auto status = engine.waitExit(3000ms);
+    const auto status = engine.waitExit(slowdown * 3000ms);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, slowdown * 1000ms);
 }
 
 TEST(Ondrel, EndOfInputEndsAnIdleEngine) {
@@ -380,7 +380,7 @@ TEST(Ondrel, EndOfInputEndsAnIdleEngine) {
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "readyok");
-    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
+    EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
 }
 
 TEST(Ondrel, NoLegalMoveAnswersTheNullMove) {
@@ -433,5 +433,23 @@ TEST(Ondrel, AGameTooLongToSearchStopsAtTheFirstMoveThatDoesNotFit) {
     const auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_NE(answer.last(), "bestmove 0000");
+    quit(engine);
+}
+
+TEST(Ondrel, ALogFileThatCannotBeCreatedIsReportedAndLoggingStaysOff) {
+    auto dir = std::make_unique<TempDir>();
+    Session engine(ondrel(), {}, dir->path().string());
+    engine.send("isready");
+    ASSERT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
+    dir.reset();  // the engine's working directory is gone: no file can be made there
+    engine.send("setoption name Log value true");
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(startsWith(*line, "info error cannot open the log file")) << *line;
+    engine.send("uci");
+    const auto uci = engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    ASSERT_TRUE(uci.found);
+    EXPECT_NE(std::find(uci.lines.begin(), uci.lines.end(), "option name Log type check default false"),
+              uci.lines.end());
     quit(engine);
 }

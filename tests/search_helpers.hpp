@@ -26,6 +26,8 @@ struct SingleSearch {
         search.setTaskCount(1);
     }
 
+    int firstDepth = 1;  // the first iteration's depth, as the table would give it
+
     Task& task() { return *search.mainTask; }
 
     void setPosition(std::string_view fen) {
@@ -37,11 +39,28 @@ struct SingleSearch {
 
     // Searches the position to `depth` (or `nodes`) and returns the best move.
     Move run(int depth, uint64_t nodes = Option::noNodeLimit, int multiPV = 1, bool sendInfo = false) {
+        start(depth, nodes, multiPV, sendInfo);
+        task().iterate();
+        search.timer.stop();
+        return task().moves.item[0].move;
+    }
+
+    // One node searched with a full window at the root position, without the root
+    // search around it.
+    int node(int depth) {
+        start(depth, Option::noNodeLimit, 1, false);
+        const int score = task().alphaBeta(-29999, 29999, depth, 0);
+        search.timer.stop();
+        return score;
+    }
+
+    // Everything a search does before the thread body runs.
+    void start(int depth, uint64_t nodes, int multiPV, bool sendInfo) {
         Option option;
         option.time.max = std::numeric_limits<double>::infinity();
         option.time.extra = std::numeric_limits<double>::infinity();
         option.nodes.limit = nodes;
-        option.depth.first = 1;
+        option.depth.first = firstDepth;
         option.depth.last = depth;
         option.multiPV = multiPV;
         option.sendInfo = sendInfo;
@@ -50,9 +69,6 @@ struct SingleSearch {
         table.newSearch();
         task().clearTables();
         task().prepare(Moves{});
-        task().iterate();
-        search.timer.stop();
-        return task().moves.item[0].move;
     }
 
     int score(int line = 0) { return task().info.score[line]; }

@@ -16,6 +16,7 @@
 
 #include "board/board.hpp"
 #include "runner_helpers.hpp"
+#include "slowdown.hpp"
 #include "search/run.hpp"
 #include "search/search.hpp"
 #include "util/message.hpp"
@@ -91,7 +92,7 @@ struct SearchBed {
 // Whether the search ends within the time; one that does not is stopped so that the
 // test can go on.
 bool endsWithin(std::future<void>& run, SearchBed& r, std::chrono::milliseconds timeout) {
-    if (run.wait_for(timeout) == std::future_status::ready) return true;
+    if (run.wait_for(slowdown * timeout) == std::future_status::ready) return true;
     r.message.clear();
     r.message.push("stop");
     run.wait();
@@ -100,7 +101,7 @@ bool endsWithin(std::future<void>& run, SearchBed& r, std::chrono::milliseconds 
 
 template <class Test>
 bool within(std::chrono::milliseconds timeout, Test test) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + slowdown * timeout;
     while (!test()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(1ms);

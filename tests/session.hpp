@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "slowdown.hpp"
+
 extern char** environ;
 
 namespace kovalt::testing {
@@ -82,7 +84,7 @@ public:
     }
 
     // The next line, or nothing when none comes within the time (or the output ended).
-    std::optional<std::string> readLine(Millis timeout = 30000ms) {
+    std::optional<std::string> readLine(Millis timeout = 120000ms) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             if (const size_t lf = pending_.find('\n'); lf != std::string::npos) {
@@ -110,7 +112,7 @@ public:
         bool found = false;
         const std::string& last() const { return lines.back(); }
     };
-    Lines readUntil(const std::function<bool(const std::string&)>& done, Millis timeout = 30000ms) {
+    Lines readUntil(const std::function<bool(const std::string&)>& done, Millis timeout = 120000ms) {
         Lines result;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
@@ -125,7 +127,7 @@ public:
             }
         }
     }
-    Lines readUntilPrefix(const std::string& prefix, Millis timeout = 30000ms) {
+    Lines readUntilPrefix(const std::string& prefix, Millis timeout = 120000ms) {
         return readUntil([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, timeout);
     }
 

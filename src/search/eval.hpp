@@ -63,6 +63,17 @@ public:
 
     const Stack& current() const { return stack[ply]; }
 
+    // The maps of a full evaluation (also used by the tests).
+    void setPromotionSquares(const Board& board);
+    void buildMaps(const Board& board);
+    template <Piece P>
+    void setCoverage(const Board& board, Color c);
+    // One kind's feature sum for one side, pawn to queen; the maps must be built.
+    template <Piece P>
+    Value influence(const Board& board, Color c) const;
+
+    // The class 0..23 of c's pawn on t (passage + structure + 12 when doubled).
+    static int pawnClass(const Board& board, Color c, Square t);
     // The structure term of one side's pawns (and the kings), uncached.
     Value pawnStructure(const Board& board, Color c) const;
     // The cached white-minus-black pawn structure of the board.
@@ -102,16 +113,12 @@ private:
     std::vector<Entry> cache;  // the pawn-structure cache, a power of two long
 
     void deriveWeights();
-    template <Piece P>
-    void setCoverage(const Board& board, Color c);
-    void buildMaps(const Board& board);
-    template <Piece P>
-    Value influence(const Board& board, Color c) const;
+    static Value reach(const Value* w, Bitboard a, Bitboard own, Bitboard enemy, Bitboard empty,
+                       Bitboard enemyAtt, Bitboard enemyZone);
     Value kingSquares(const Board& board, Color c) const;
     Value rookFiles(const Board& board, Color c) const;
     Value bishopColours(const Board& board, Color c) const;
-    void setPromotionSquares(const Board& board);
-    int endingScale(const Board& board, int r, int score, int sign) const;
+    bool endgameRule(const Board& board, int64_t r, int64_t sign, int64_t& result) const;
 };
 
 }  // namespace kovalt

@@ -26,9 +26,12 @@ std::string Entry::Data::toString() const {
     return text;
 }
 
+uint64_t TranspositionTable::sizeFor(uint64_t bytes) {
+    return std::bit_floor((bytes < minBytes ? minBytes : bytes) / sizeof(Entry));
+}
+
 void TranspositionTable::resize(uint64_t bytes) {
-    if (bytes < minBytes) bytes = minBytes;
-    const uint64_t n = std::bit_floor(bytes / sizeof(Entry));
+    const uint64_t n = sizeFor(bytes);
     mask = n - 1;
     entry.resize(n + 2);
 }

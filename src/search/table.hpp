@@ -108,8 +108,9 @@ struct TranspositionTable {
         if (!entry.empty()) __builtin_prefetch(bucket(key), 0, 3);
     }
 
-    // n = the largest power of two not above bytes / 16 (bytes raised to 1 MB);
-    // entries kept, new ones zero.
+    // n = the largest power of two not above bytes / 16 (bytes raised to 1 MB).
+    static uint64_t sizeFor(uint64_t bytes);
+    // n + 2 entries; the entries kept, new ones zero.
     void resize(uint64_t bytes);
     // Every entry zero, then date 1.
     void clear();

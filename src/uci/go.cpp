@@ -11,20 +11,6 @@ namespace kovalt {
 
 namespace {
 
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (i < text.size()) {
-        while (i < text.size() && blank(text[i])) ++i;
-        size_t j = i;
-        while (j < text.size() && !blank(text[j])) ++j;
-        if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 // Milliseconds of a clock word: a finite number; "inf" and "nan" read as numbers but
 // would make the time allocation meaningless.
 double readMilliseconds(std::string_view text) {

@@ -7,20 +7,6 @@ namespace kovalt {
 
 namespace {
 
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (i < text.size()) {
-        while (i < text.size() && blank(text[i])) ++i;
-        size_t j = i;
-        while (j < text.size() && !blank(text[j])) ++j;
-        if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 // The piece placement with every empty square written as '1', so that two spellings
 // of one placement compare equal.
 std::string expandPlacement(std::string_view placement) {
@@ -45,6 +31,20 @@ bool fenTaken(std::string_view fen, const Board& board) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (i < text.size()) {
+        while (i < text.size() && blank(text[i])) ++i;
+        size_t j = i;
+        while (j < text.size() && !blank(text[j])) ++j;
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
 
 std::string unsearchable(const Board& board) {
     for (const Color c : {Color::white, Color::black}) {

@@ -112,6 +112,9 @@ private:
     bool reportError(std::string_view what);
 };
 
+// The words of a command text, split at white space.
+std::vector<std::string_view> words(std::string_view text);
+
 // The parts of a "setoption" text: the option name and the value, both stripped and
 // lower-cased.
 struct OptionText {

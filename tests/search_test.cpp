@@ -1,0 +1,381 @@
+#include "board/board.hpp"
+#include "board/move.hpp"
+#include "capture.hpp"
+#include "search/positions.hpp"
+#include "search/search.hpp"
+#include "search_helpers.hpp"
+#include "util/message.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+using namespace kovalt;
+using kovalt::testing::SingleSearch;
+
+namespace {
+
+constexpr int mate = 30000;
+// The score of a mate delivered by the side to move with its n-th move.
+constexpr int mateIn(int n) { return mate - (2 * n - 1); }
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct MateCase {
+    const char* name;
+    const char* fen;
+    int depth;  // the depth this search needs to see the whole mate
+    int moves;  // mate with the side to move's n-th move; negative: mated
+    std::set<std::string> firstMoves;  // the problem's solutions; empty: many
+};
+
+}  // namespace
+
+TEST(Search, MateProblems) {
+    const MateCase cases[] = {
+        {"back rank, mate in 1", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 2, 1, {"d1d8"}},
+        {"rook sacrifice, mate in 2", "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 4, 2, {"a1a6"}},
+        {"king hunt, mate in 3", "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 8, 3, {"f8c5"}},
+        {"queen and king, mate in 4", "7k/8/8/8/5K2/8/8/1Q6 w - - 0 1", 10, 4, {}},
+        {"queen and king, mate in 5", "7k/8/8/8/8/4K3/8/1Q6 w - - 0 1", 12, 5, {"b1g1"}},
+        {"mated after the reply", "8/8/8/8/8/6k1/r7/7K w - - 0 1", 4, -1, {"h1g1"}},
+    };
+    for (const MateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleSearch s(4);
+        s.setPosition(c.fen);
+        const Move best = s.run(c.depth);
+        const int score = c.moves > 0 ? mateIn(c.moves) : -(mate + 2 * c.moves);
+        EXPECT_EQ(s.score(), score);
+        EXPECT_EQ(s.task().info.pv[0].move[0], best);
+        if (!c.firstMoves.empty()) {
+            EXPECT_TRUE(c.firstMoves.count(toPan(best))) << toPan(best);
+        } else {
+            // Without a list of solutions: after the move, the other side is mated
+            // one move sooner.
+            Board board;
+            board.set(c.fen);
+            board.update(best);
+            SingleSearch reply(4);
+            reply.setPosition(board);
+            reply.run(c.depth - 1);
+            EXPECT_EQ(reply.score(), -(mate - 2 * (c.moves - 1)));
+        }
+    }
+}
+
+// Two sacrifices and a double check: a mate that the pruning lets through late.
+TEST(Search, SmotheredMateInFiveSlow) {
+    SingleSearch s(4);
+    s.setPosition("r5k1/pp4pp/8/6N1/8/8/PP4PP/3Q2K1 w - - 0 1");
+    const Move best = s.run(16);
+    EXPECT_EQ(s.score(), mateIn(5));
+    EXPECT_TRUE(toPan(best) == "d1b3" || toPan(best) == "d1d5") << toPan(best);
+}
+
+TEST(Search, MateEndsTheIterations) {
+    // A mate in one ply: iterating goes on while the depth stays within 4 plies of it.
+    SingleSearch s(4);
+    s.setPosition("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    s.run(Option::maxDepth);
+    EXPECT_EQ(s.score(), mateIn(1));
+    EXPECT_EQ(s.task().info.depth[0], 5);
+    EXPECT_TRUE(s.task().stopped());
+}
+
+TEST(Search, NoLegalRootMoveEndsAtOnce) {
+    for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",        // stalemate
+                            "3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"}) {  // mated
+        SCOPED_TRACE(fen);
+        SingleSearch s(1);
+        s.setPosition(fen);
+        EXPECT_EQ(s.task().moves.end, 0u);
+        EXPECT_EQ(s.run(10), 0);
+        EXPECT_EQ(s.nodes(), 0u);
+        EXPECT_EQ(s.score(), 0);
+        EXPECT_EQ(s.task().info.pv[0].n, 0);
+        EXPECT_TRUE(s.task().stopped());
+    }
+}
+
+TEST(Search, DrawsScoreZero) {
+    // Stalemate and mate at a node.
+    SingleSearch s(1);
+    s.setPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(s.node(3), 0);
+    s.setPosition("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
+    EXPECT_EQ(s.node(3), -mate);
+
+    // The fifty-move rule: the mating move is the hundredth quiet half move.
+    s.setPosition("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 99 80");
+    s.run(3);
+    EXPECT_EQ(s.score(), 0);
+    s.setPosition("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 98 80");
+    s.run(3);
+    EXPECT_EQ(s.score(), mateIn(1));
+
+    // Repetition: the third time the position stands on the board it is a draw.
+    Board board;
+    board.set("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    s.setPosition(board);
+    EXPECT_EQ(s.node(2), mateIn(1));
+    for (int i = 0; i < 2; ++i)
+        for (const char* m : {"g1f1", "g8f8", "f1g1", "f8g8"}) board.update(fromPan(m));
+    s.setPosition(board);
+    EXPECT_EQ(s.node(2), 0);
+}
+
+TEST(Search, MultiPVGivesDistinctLinesInScoreOrder) {
+    SingleSearch s(4);
+    s.setPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    kovalt::testing::Capture out;
+    Message channel("test", 1, out.file());
+    s.search.message = &channel;
+    s.run(5, Option::noNodeLimit, 3, true);
+    const Info& info = s.task().info;
+    ASSERT_EQ(info.multiPV, 3);
+    std::set<Move> first;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GT(info.pv[i].n, 0);
+        first.insert(info.pv[i].move[0]);
+        EXPECT_EQ(s.task().moves.item[i].move, info.pv[i].move[0]);  // root list follows the lines
+        if (i > 0) {
+            EXPECT_GE(info.score[i - 1], info.score[i]);
+        }
+    }
+    EXPECT_EQ(first.size(), 3u);
+    const std::vector<std::string> lines = linesOf(out.text());
+    ASSERT_EQ(lines.size(), 15u);  // three lines per depth
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(" multipv " + std::to_string(i % 3 + 1) + " "), std::string::npos) << lines[i];
+}
+
+TEST(Search, MultiPVIsClampedToTheLegalMoves) {
+    SingleSearch s(1);
+    s.setPosition("K7/8/k7/8/8/8/8/8 w - - 0 1");  // one legal move
+    ASSERT_EQ(s.task().moves.end, 1u);
+    EXPECT_EQ(toPan(s.run(4, Option::noNodeLimit, 3)), "a8b8");
+    EXPECT_EQ(s.task().info.multiPV, 1);
+    EXPECT_EQ(toPan(s.task().info.pv[0].move[0]), "a8b8");
+    EXPECT_EQ(s.task().info.toUCI(s.table, 0).find("multipv"), std::string::npos);
+
+    s.setPosition("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    const int legal = static_cast<int>(s.task().moves.end);
+    s.run(3, Option::noNodeLimit, 256);
+    EXPECT_EQ(s.task().info.multiPV, legal);
+    EXPECT_EQ(s.score(), mateIn(1));  // the real lines are never outranked
+    for (int i = 0; i < legal; ++i) EXPECT_GT(s.task().info.pv[i].n, 0);
+}
+
+TEST(Search, InfoText) {
+    TranspositionTable table;
+    table.resize(1 << 20);
+    table.clear();
+    auto info = std::make_unique<Info>();
+    info->multiPV = 2;
+    info->depth[0] = info->depth[1] = 5;
+    info->seldepth[0] = 7;
+    info->seldepth[1] = 9;
+    info->score[0] = -37;
+    info->score[1] = -29997;
+    info->pv[0].move[0] = fromPan("e2e4");
+    info->pv[0].move[1] = fromPan("e7e8q");
+    info->pv[0].n = 2;
+    info->time = 0;
+    EXPECT_EQ(info->toUCI(table, 42),
+              "info depth 5 seldepth 7 multipv 1 score cp -18 time 0 nodes 42 pv e2e4 e7e8q \n"
+              "info depth 5 seldepth 9 multipv 2 score mate -1 time 0 nodes 42 pv ");
+    info->time = 0.5;
+    info->multiPV = 1;
+    EXPECT_EQ(info->toUCI(table, 1000),
+              "info depth 5 seldepth 7 score cp -18 time 500 nodes 1000 nps 2000 pv e2e4 e7e8q ");
+    info->time = 1.5;
+    table.store(0x100000000, 0, 0, 0, Bound::exact, 1, false, 0);
+    EXPECT_EQ(info->toUCI(table, 3000),
+              "info depth 5 seldepth 7 score cp -18 time 1500 nodes 3000 nps 2000 hashfull 1 pv e2e4 e7e8q ");
+    info->multiPV = 0;
+    EXPECT_EQ(info->toUCI(table, 3000), "");
+}
+
+TEST(Search, ScoreText) {
+    const std::pair<int, const char*> cases[] = {
+        {37, "cp 37"},       {0, "cp 0"},         {-1, "cp 0"},        {-3, "cp -1"},       {-37, "cp -18"},
+        {29000, "cp 29000"}, {-29000, "cp -14500"}, {29999, "mate 1"}, {29998, "mate 1"}, {29997, "mate 2"},
+        {29001, "mate 500"}, {-29998, "mate -1"}, {-29997, "mate -1"}, {-29999, "mate 0"}, {-30000, "mate 0"},
+        {-29001, "mate -499"},
+    };
+    for (const auto& [score, text] : cases) EXPECT_EQ(scoreToUCI(score), text) << score;
+}
+
+TEST(Search, InfoLinesOfASearch) {
+    SingleSearch s(4);
+    s.setPosition(std::string(Board::startFen));
+    kovalt::testing::Capture out;
+    Message channel("test", 1, out.file());
+    s.search.message = &channel;
+    s.run(4, Option::noNodeLimit, 1, true);
+    const std::regex format(
+        "info depth ([0-9]+) seldepth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ nodes ([0-9]+)"
+        "( nps [0-9]+)?( hashfull [0-9]+)? pv ([a-h][1-8][a-h][1-8][nbrq]? )+");
+    const std::vector<std::string> lines = linesOf(out.text());
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, format)) << lines[i];
+        EXPECT_EQ(m[1], std::to_string(i + 1));
+    }
+    // The last report counts every node of the search.
+    EXPECT_NE(lines.back().find(" nodes " + std::to_string(s.nodes()) + " "), std::string::npos);
+
+    // Without sendInfo the lines are not sent.
+    kovalt::testing::Capture quiet;
+    Message logOnly("test", 1, quiet.file());
+    s.search.message = &logOnly;
+    s.run(2, Option::noNodeLimit, 1, false);
+    EXPECT_EQ(quiet.text(), "");
+}
+
+TEST(Search, Deterministic) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    uint64_t nodes = 0;
+    Move best = 0;
+    for (int run = 0; run < 3; ++run) {
+        SingleSearch s(4);
+        s.setPosition(fen);
+        const Move m = s.run(7);
+        if (run == 0) {
+            nodes = s.nodes();
+            best = m;
+        }
+        EXPECT_EQ(s.nodes(), nodes);
+        EXPECT_EQ(m, best);
+    }
+    // A cleared table gives the same search again in the same object.
+    SingleSearch s(4);
+    s.setPosition(fen);
+    s.run(7);
+    s.table.clear();
+    s.task().clearTables();  // the root list's order comes from them
+    s.setPosition(fen);
+    s.run(7);
+    EXPECT_EQ(s.nodes(), nodes);
+}
+
+// The node count of the bench positions at a fixed depth, with a cleared table for each:
+// a change of this figure is a change of the search (or of what it calls).
+TEST(Search, BenchSignature) {
+    constexpr int depth = 6;
+    constexpr uint64_t signature = 128697;
+    uint64_t total = 0;
+    SingleSearch s(4);
+    for (const std::string_view fen : benchPositions) {
+        s.table.clear();
+        s.task().clearTables();
+        s.setPosition(fen);
+        s.run(depth);
+        total += s.nodes();
+    }
+    EXPECT_EQ(total, signature);
+}
+
+TEST(Search, NodeLimitStopsASingleTask) {
+    SingleSearch s(4);
+    s.setPosition(std::string(Board::startFen));
+    const Move best = s.run(Option::maxDepth, 3000);
+    EXPECT_EQ(s.nodes(), 3000u);
+    EXPECT_NE(best, 0);
+    EXPECT_TRUE(s.task().stopped());
+    EXPECT_GE(s.task().info.depth[0], 1);
+}
+
+TEST(Search, FirstIterationIsAtLeastDepthOne) {
+    for (const int first : {-1, 0}) {
+        SingleSearch s(1);
+        s.firstDepth = first;
+        s.setPosition(std::string(Board::startFen));
+        s.run(1);
+        EXPECT_EQ(s.task().info.depth[0], 1);
+        EXPECT_NE(s.task().moves.item[0].move, 0);
+    }
+}
+
+TEST(Search, PositionFillsTheRootList) {
+    SingleSearch s(1);
+    s.setPosition(std::string(Board::startFen));
+    EXPECT_EQ(s.task().moves.end, 20u);
+    EXPECT_TRUE(s.task().stopped());  // cloned, not launched
+    EXPECT_EQ(s.task().reduction[1][4], 0);
+    EXPECT_EQ(s.task().reduction[1][8], 1);
+    EXPECT_EQ(s.task().reduction[2][2], 1);
+    EXPECT_EQ(s.task().reduction[8][31], 4);
+    EXPECT_EQ(s.task().reduction[31][31], 6);
+    EXPECT_EQ(s.task().reduction[16][0], 3);
+}
+
+TEST(Search, BoardRecordsNeverOverflow) {
+    // A game that has used up nearly all of the board's records: the search must stay
+    // within what is left, and with nothing left it has no root move.
+    Board board;
+    const Move shuffle[4] = {fromPan("g1f3"), fromPan("g8f6"), fromPan("f3g1"), fromPan("f6g8")};
+    while (board.ply < Board::stackSize - 3) board.update(shuffle[board.ply % 4]);
+    SingleSearch s(1);
+    for (int left = 2; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        if (left < 2) board.update(shuffle[board.ply % 4]);
+        ASSERT_EQ(Board::stackSize - 1 - board.ply, left);
+        s.setPosition(board);
+        EXPECT_EQ(s.task().plyLimit, left);
+        const Move best = s.run(6);
+        EXPECT_EQ(best == 0, left == 0);
+    }
+}
+
+TEST(Search, TooManyMenGiveNoRootMove) {
+    // Sixteen queens could overrun a move list: such a position is not searched.
+    SingleSearch s(1);
+    Board board;
+    board.set("QQQQQQQQ/QQQQQQQQ/8/8/8/pppppppp/8/K5kr w - - 0 1");
+    ASSERT_EQ(board.count(Piece::queen, Color::white), 16);
+    s.setPosition(board);
+    EXPECT_EQ(s.task().moves.end, 0u);
+    EXPECT_EQ(s.run(3), 0);
+}
+
+// Several tasks on threads of their own share the table, and the main task's report
+// reads the others' node counters while they count: ThreadSanitizer must stay quiet.
+TEST(Search, ThreadTasksShareTheTable) {
+    SingleSearch s(4);
+    s.search.setTaskCount(3);
+    Board board;
+    board.set("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    for (auto& t : s.search.task) t->position(board);
+    kovalt::testing::Capture out;
+    Message channel("test", 1, out.file());
+    s.search.message = &channel;
+    s.start(6, Option::noNodeLimit, 1, true);
+    for (auto& t : s.search.task) {
+        t->clearTables();
+        t->prepare(Moves{});
+    }
+    std::thread helper1([&] { s.search.task[1]->iterate(); });
+    std::thread helper2([&] { s.search.task[2]->iterate(); });
+    s.task().iterate();
+    for (int i = 1; i <= 2; ++i) s.search.task[i]->stop.store(true, std::memory_order_release);
+    helper1.join();
+    helper2.join();
+    s.search.timer.stop();
+    EXPECT_NE(s.task().moves.item[0].move, 0);
+    EXPECT_EQ(s.task().info.depth[0], 6);
+    EXPECT_EQ(linesOf(out.text()).size(), 6u);
+    EXPECT_GE(s.search.nodes(), s.nodes());
+}
