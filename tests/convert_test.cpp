@@ -17,6 +17,13 @@ TEST(Convert, IntegersReadDecimalTextOnly) {
     EXPECT_THROW(toUbyte("256"), ConversionError);
     EXPECT_THROW(toUbyte("-1"), ConversionError);
     EXPECT_THROW(toUint("-0"), ConversionError);
+    // The unsigned readers take digits only, a plus sign included.
+    for (const char* bad : {"+1", "+0", "+"}) {
+        EXPECT_THROW(toUbyte(bad), ConversionError) << bad;
+        EXPECT_THROW(toUint(bad), ConversionError) << bad;
+        EXPECT_THROW(toUlong(bad), ConversionError) << bad;
+    }
+    EXPECT_EQ(toLong("+9"), 9);
 }
 
 TEST(Convert, DoublesAndBools) {

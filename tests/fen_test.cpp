@@ -5,12 +5,20 @@
 #include <string>
 
 #include "board/board.hpp"
-#include "util/convert.hpp"
 
 namespace kovalt {
 namespace {
 
 const std::string start = std::string(Board::startFen);
+
+// Reads the text, its report on standard error kept out of the test's output, and
+// returns the reason of a refusal.
+const char* readQuietly(Board& board, const std::string& text) {
+    testing::internal::CaptureStderr();
+    const char* reason = board.read(text).refused;
+    testing::internal::GetCapturedStderr();
+    return reason;
+}
 
 // Sets the text and returns what the reader wrote on standard error.
 std::string setCapturing(Board& board, const std::string& text) {
@@ -132,18 +140,63 @@ TEST(Fen, HalfmoveClock) {
     EXPECT_EQ(board->fifty(), 127);
 }
 
-TEST(Fen, BadNumbersThrowAndLeaveASoundBoard) {
+TEST(Fen, CountersTooLargeAreHeldAtTheirLimit) {
     auto board = std::make_unique<Board>();
-    for (const char* text : {"4k3/8/8/8/8/8/8/4K2R w K - 256 1", "4k3/8/8/8/8/8/8/4K2R w K - -1 1",
-                             "4k3/8/8/8/8/8/8/4K2R w K - 1.5 1",
-                             "4k3/8/8/8/8/8/8/4K2R w K - 0 99999999999",
-                             "4k3/8/8/8/8/8/8/4K2R w K - 0 1e3"}) {
-        board->set(start);
-        EXPECT_THROW(board->set(text), ConversionError) << text;
-        EXPECT_EQ(board->toFen().substr(0, 26), "4k3/8/8/8/8/8/8/4K2R w K -") << text;
+    const struct {
+        const char* text;
+        const char* fen;
+        bool clockHeld, moveNumberHeld;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R w K - 127 1", "4k3/8/8/8/8/8/8/4K2R w K - 127 1", false, false},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 256 1", "4k3/8/8/8/8/8/8/4K2R w K - 127 1", true, false},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 300 1", "4k3/8/8/8/8/8/8/4K2R w K - 127 1", true, false},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 99999999999999999999999 1", "4k3/8/8/8/8/8/8/4K2R w K - 127 1", true, false},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1000000000", "4k3/8/8/8/8/8/8/4K2R w K - 0 1000000000", false, false},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 99999999999", "4k3/8/8/8/8/8/8/4K2R w K - 0 1000000000", false, true},
+        {"4k3/8/8/8/8/8/8/4K2R b K - 0 -99999999999999999999", "4k3/8/8/8/8/8/8/4K2R b K - 0 -999999999", false,
+         true},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 300 +12", "4k3/8/8/8/8/8/8/4K2R w K - 127 12", true, false},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const Board::FenRead read = board->read(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.text;
+        EXPECT_EQ(read.refused, nullptr);
+        EXPECT_EQ(read.clockHeld, c.clockHeld) << c.text;
+        EXPECT_EQ(read.moveNumberHeld, c.moveNumberHeld) << c.text;
+        EXPECT_EQ(board->toFen(), c.fen);
         EXPECT_EQ(board->key(), board->computeKey());
-        EXPECT_EQ(board->xKing[Color::white], Square::e1);
     }
+}
+
+TEST(Fen, OtherNumericCountersAreBadFields) {
+    const std::string position = "4k3/8/8/8/8/8/8/4K2R w K - ";
+    const struct {
+        std::string counters;
+        const char* reason;
+        size_t column;
+    } cases[] = {
+        {"-1 1", "bad halfmove clock", position.size()},
+        {"+1 1", "bad halfmove clock", position.size()},
+        {"1.5 1", "bad halfmove clock", position.size()},
+        {"1e3 1", "bad halfmove clock", position.size()},
+        {"0 1e3", "bad move number", position.size() + 2},
+        {"12 2.5", "bad move number", position.size() + 3},
+        {"12 -.5", "bad move number", position.size() + 3},
+    };
+    auto board = std::make_unique<Board>();
+    for (const auto& c : cases) {
+        const std::string text = position + c.counters;
+        board->set("4k3/8/8/8/8/8/8/4K2R w K - 9 40");
+        EXPECT_STREQ(readQuietly(*board, text), c.reason);
+        board->set("4k3/8/8/8/8/8/8/4K2R w K - 9 40");
+        EXPECT_EQ(setCapturing(*board, text), report(c.reason, text, c.column)) << text;
+        EXPECT_EQ(board->toFen(), start);
+        EXPECT_EQ(board->key(), board->computeKey());
+    }
+    // Words that are no numeric text are passed over, as before.
+    EXPECT_EQ(board->read(position + "bm e4; id \"x\";").refused, nullptr);
+    EXPECT_EQ(board->toFen(), position + "0 1");
 }
 
 TEST(Fen, HugeMoveNumbersDoNotOverflow) {
@@ -156,11 +209,23 @@ TEST(Fen, HugeMoveNumbersDoNotOverflow) {
     EXPECT_EQ(board->toFen(), "4k3/8/8/8/8/8/8/4K2R w K - 0 -5");
 }
 
-TEST(Fen, InvalidUtf8ThrowsBeforeTheBoardIsTouched) {
+TEST(Fen, BytesThatAreNotUtf8AreTakenAsTheyAre) {
     auto board = std::make_unique<Board>();
-    board->set("4k3/8/8/8/8/8/8/4K2R w K - 0 1");
-    EXPECT_THROW(board->set(start + " bm e4; c0 \"\xff\";"), ConversionError);
-    EXPECT_EQ(board->toFen(), "4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    // In an operation behind the FEN words they change nothing.
+    EXPECT_EQ(setCapturing(*board, "4k3/8/8/8/8/8/8/4K2R w K - 3 9 bm Kf1; c0 \"S\xf6ren\";"), "");
+    EXPECT_EQ(board->toFen(), "4k3/8/8/8/8/8/8/4K2R w K - 3 9");
+    // In a FEN word they are one more character the word does not allow.
+    const std::string badPlacement = "4k3/8/8/8/8/8/8/4K2\xff w K - 0 1";
+    EXPECT_EQ(setCapturing(*board, badPlacement), report("bad piece", badPlacement, 19));
+    EXPECT_EQ(board->toFen(), start);
+    // A cut-off sequence at the very end, or one whose continuation bytes are missing,
+    // is no white space and is never read past.
+    for (const std::string tail : {"\xe2", "\xe2\x80", "\xc2", "\xe2\x00\x40", "\xe3\x80"}) {
+        board->set("4k3/8/8/8/8/8/8/4K2R b K - 0 1 " + tail);
+        EXPECT_EQ(board->toFen(), "4k3/8/8/8/8/8/8/4K2R b K - 0 1") << tail.size();
+        const std::string glued = "4k3/8/8/8/8/8/8/4K2" + tail + " w K - 0 1";
+        EXPECT_STREQ(readQuietly(*board, glued), "bad piece");
+    }
 }
 
 TEST(Fen, WhiteSpaceOfAnyKindSeparatesWords) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/board.hpp"
+#include "runner/text.hpp"
 #include "util/convert.hpp"
 #include "capture.hpp"
 
@@ -18,6 +19,8 @@ namespace {
 using kovalt::testing::Capture;
 
 const char* const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+// White mates in one with Qb7.
+const char* const kq = "k7/8/2K5/8/8/8/8/1Q6 w - -";
 
 Engine::Info record(int32_t score = 20, double lockTime = 0.5) {
     Engine::Info r;
@@ -129,7 +132,6 @@ TEST(Judge, IllegalEngineMoveIsWrittenAsCoordinates) {
 }
 
 TEST(Judge, MateParts) {
-    const char* kq = "k7/8/2K5/8/8/8/8/1Q6 w - -";
     struct Case {
         const char* dm;
         int32_t score;
@@ -154,8 +156,23 @@ TEST(Judge, MateParts) {
                            (std::string(c.part).find(" 1 mates") != std::string::npos ? "100.00" : "0.00") + "%);\n")
             << c.dm << " " << c.score;
     }
-    EXPECT_THROW(judgeLine(std::string(kq) + " dm x;", "b1b7"), ConversionError);
-    EXPECT_THROW(judgeLine(std::string(kq) + " dm 99999999999;", "b1b7"), ConversionError);
+}
+
+TEST(Judge, UnreadableMateNumberIsReportedAndGivesNoVerdict) {
+    for (const char* dm : {"x", "99999999999", " ", "1.5", "+-2"}) {
+        Judge judge;
+        Capture faults;
+        judge.report = {faults.file(), "t.epd:7: "};
+        const std::string line = std::string(kq) + " bm Qb7#; dm " + dm + ";";
+        EXPECT_EQ(judgeLine(judge, line, "b1b7", record(Engine::mateCode(1))),
+                  "found Qb7#; expected = [\"Qb7#\"]:  1 best moves found / 1 problems (100.00%);\n")
+            << dm;
+        const std::string text = strip(dm).empty() ? "" : std::string(strip(dm));
+        EXPECT_EQ(faults.text(), "t.epd:7: '" + text + "' in dm is not a number of moves: no mate verdict for this "
+                                 "position\n");
+        EXPECT_EQ(judge.mate.absent, 1u);
+        EXPECT_EQ(judge.mate.found + judge.mate.missed, 0u);
+    }
 }
 
 TEST(Judge, QuietCountsEverythingAndWritesNothing) {
@@ -219,8 +236,29 @@ TEST(Judge, MeaItems) {
     Judge judge;
     EXPECT_EQ(judgeLine(judge, line, "e7e8n", record(), false, true, false),
               "found e8=N+: \nMEA: 3/10 (30.00%), 3/10 (30.00%)\n");
-    EXPECT_THROW(judgeLine(judge, "8/4P1k1/8/8/8/8/6K1/8 w - - c0 \"e8=Q=ten\";", "e7e8q", record(), false, true, false),
-                 ConversionError);
+}
+
+TEST(Judge, MeaItemWithUnreadablePointsIsReportedAndPassedOver) {
+    Judge judge;
+    Capture faults;
+    judge.report = {faults.file(), "t.epd:3: "};
+    // A free comment in c0: its items without "=" count for nothing and are not faults.
+    const std::string line =
+        "8/4P1k1/8/8/8/8/6K1/8 w - - c0 \"e8=Q=ten, Kf3=7, game = Smith - Jones, e8=R=99999999999, e8=N=2\";";
+    EXPECT_EQ(judgeLine(judge, line, "e7e8q", record(), false, true, false),
+              "found e8=Q: \nMEA: 0/7 (0.00%), 0/7 (0.00%)\n");
+    EXPECT_EQ(faults.text(),
+              "t.epd:3: 'ten' in c0 is not a number of points: the item 'e8=Q=ten' is passed over\n"
+              "t.epd:3: 'Smith - Jones' in c0 is not a number of points: the item ' game = Smith - Jones' is "
+              "passed over\n"
+              "t.epd:3: '99999999999' in c0 is not a number of points: the item ' e8=R=99999999999' is passed over\n");
+    EXPECT_EQ(judgeLine(judge, line, "e7e8n", record(), false, true, false),
+              "found e8=N+: \nMEA: 2/7 (28.57%), 2/14 (14.29%)\n");
+    // Outside MEA mode c0 is not read at all.
+    Capture none;
+    judge.report.file = none.file();
+    judgeLine(judge, line, "e7e8n");
+    EXPECT_EQ(none.text(), "");
 }
 
 TEST(Judge, MeaTimeBonus) {

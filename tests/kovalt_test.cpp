@@ -191,7 +191,8 @@ TEST_F(Kovalt, BlankLineIsABadPosition) {
     const std::string path = engine(quick);
     const Outcome r = run({"-e", path, "-f", file("   \n")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "error Bad FEN! missing fields:\n   \n^\n");
+    EXPECT_EQ(r.err, "error Bad FEN! missing fields:\n   \n^\n" + (dir / "test.epd") +
+                         ":1: the FEN does not read; the start position is judged in its place\n");
     EXPECT_EQ(lines(r.out)[2], "found e4: ");
     EXPECT_EQ(count(received(), "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1u);
 }
@@ -272,16 +273,55 @@ TEST_F(Kovalt, StubbornEngineIsEndedAfterAnError) {
     EXPECT_FALSE(alive(enginePid()));
 }
 
-TEST_F(Kovalt, InvalidUtf8EndsTheRun) {
+TEST_F(Kovalt, InvalidUtf8IsReportedAndTakenAsItIs) {
     const std::string path = engine(quick);
-    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n" + start + " id \"\xff\xfe\";\n")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("valid UTF-8"), std::string::npos) << r.err;
-    EXPECT_EQ(count(received(), "go"), 1u);
+    const std::string epd = file(std::string(start) + " bm e4;\n" + start + " bm e4; id \"\xff\xfe\";\n# \xff\n");
+    const Outcome r = run({"-e", path, "-f", epd});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, epd + ":2: not valid UTF-8; its bytes are taken as they are\n");
+    EXPECT_EQ(count(received(), "go"), 2u);
+    EXPECT_NE(r.out.find("epd:  2 best moves found / 2 problems (100.00%);"), std::string::npos) << r.out;
     EXPECT_FALSE(alive(enginePid()));
-    // A comment line is never read as a position.
-    const Outcome comment = run({"-e", path, "-f", file("# \xff\n")});
-    EXPECT_EQ(comment.status, 0);
+}
+
+// Every kind of fault of the file's own text, one a line between good lines: the run
+// goes to its end, every position is judged and each fault is reported once.
+TEST_F(Kovalt, FaultsOfTheFilesTextNeverEndTheRun) {
+    const std::string path = engine(quick);
+    const std::string epd = sourceDir() + "/tests/data/bad-lines.epd";
+    for (const bool quiet : {false, true}) {
+        std::filesystem::remove(dir / "record.txt");
+        std::vector<std::string> arguments{"-e", path, "-f", epd, "--MEA"};
+        if (quiet) arguments.push_back("--quiet");
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0);
+        const std::string at = epd + ":";
+        EXPECT_EQ(r.err, at + "5: not valid UTF-8; its bytes are taken as they are\n" +
+                             at + "7: 'Smith vs Jones' in c0 is not a number of points: the item ' see game=Smith vs Jones' "
+                                   "is passed over\n" +
+                             at + "9: the halfmove clock is above 127; it is taken as 127\n" +
+                             at + "10: the move number is beyond 1000000000 either way; it is held at that bound\n" +
+                             "error Bad FEN! bad halfmove clock:\n" + lines(readFile(epd))[10] + "\n" +
+                             std::string(53, '-') + "^\n" +
+                             at + "11: the FEN does not read; the start position is judged in its place\n" +
+                             at + "12: 'mate' in dm is not a number of moves: no mate verdict for this position\n");
+        EXPECT_EQ(count(received(), "go"), 10u);
+        EXPECT_EQ(count(received(), "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 127 1"), 1u);
+        EXPECT_EQ(count(received(), "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1000000000"),
+                  1u);
+        const auto out = lines(r.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_TRUE(out.back().starts_with("epd:  8 best moves found / 10 problems (80.00%); 1 bad Moves found / 1 "
+                                           "problems (100.00%); 40000 nodes in "))
+            << out.back();
+        EXPECT_TRUE(out.back().ends_with(", MEA:25/30 (83.33%)")) << out.back();
+        if (!quiet) {
+            EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with("found "); }),
+                      10);
+            EXPECT_EQ(out[8], "found e4; expected = [\"e4\"]:  3 best moves found / 4 problems (75.00%);");
+            EXPECT_EQ(out[9], "MEA: 10/10 (100.00%), 25/30 (83.33%)");
+        }
+    }
 }
 
 TEST_F(Kovalt, EngineThatDiesInTheMiddleOfASearch) {

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "usage_text.hpp"
+#include "util/options.hpp"
 #include "util/convert.hpp"
 
 using namespace kovalt;
@@ -122,4 +124,42 @@ TEST(Options, GoLimits) {
         {{"-d", "8", "-n", "7", "-t", "2.5"}, " depth 8 nodes 7 movetime 2500"},
     };
     for (const auto& c : cases) EXPECT_EQ(goLimits(parse(c.words)), c.limits) << c.limits;
+}
+
+// The parser itself, as the engine's local commands use it: names without regard to
+// case, and a text option that runs over several words.
+TEST(OptionParser, NamesWithoutRegardToCaseFirstOptionTakesTheWord) {
+    uint64_t hash = 0;
+    bool help = false;
+    int32_t depth = 0;
+    const OptionSpec options[] = {{"depth", 'd', &depth}, {"hash", 'H', &hash}, {"help", 'h', &help}};
+    const std::string_view words[] = {"-h", "64", "--DEPTH=3", "--Help"};
+    parseArguments(words, options, NameCase::ignored);
+    EXPECT_EQ(hash, 64u);  // -h is the hash: it comes first in the list
+    EXPECT_EQ(depth, 3);
+    EXPECT_TRUE(help);
+    const std::string_view exact[] = {"-D", "3"};
+    EXPECT_THROW(parseArguments(exact, options, NameCase::exact), OptionError);
+}
+
+TEST(OptionParser, TextRunsOverTheWordsThatFollowUpToTheNextOption) {
+    struct Case {
+        std::vector<std::string_view> words;
+        std::string fen;
+        int32_t depth;
+    } cases[] = {
+        {{"--fen", "8/8/8/8/8/8/8/K1k5", "w", "-", "-", "0", "1", "-d", "3"}, "8/8/8/8/8/8/8/K1k5 w - - 0 1", 3},
+        {{"-f=8/8/8/8/8/8/8/K1k5", "b", "-", "e3", "--depth", "2"}, "8/8/8/8/8/8/8/K1k5 b - e3", 2},
+        // At most the value and five more words; a negative number is no option.
+        {{"-f", "a", "b", "c", "d", "-5", "f", "g"}, "a b c d -5 f", 0},
+        {{"-d", "4", "-f", "x"}, "x", 4},
+    };
+    for (const Case& c : cases) {
+        std::string fen;
+        int32_t depth = 0;
+        const OptionSpec options[] = {{"fen", 'f', &fen, 5}, {"depth", 'd', &depth}};
+        parseArguments(c.words, options, NameCase::ignored);
+        EXPECT_EQ(fen, c.fen);
+        EXPECT_EQ(depth, c.depth);
+    }
 }

@@ -92,11 +92,14 @@ TEST(Perft, DivideLines) {
     EXPECT_EQ(first, "O-O");
 }
 
-TEST(SelfTest, FailureAbortsWithTheLineOfTheCheck) {
+TEST(SelfTest, FailureAbortsNamingTheCheckAndTheEntry) {
     const TestBoard wrongCount[] = {{"1. Initial position ", Board::startFen, 2, 401}};
-    EXPECT_DEATH(test(wrongCount), "^board:1723: Assertion failed\\.\n$");
+    EXPECT_DEATH(test(wrongCount), "^board:1723: Assertion failed\\.\n"
+                                   "entry \"1\\. Initial position \" \\(rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
+                                   "1\\): the position's perft 2 counted 400 leaves, 401 expected\n$");
     const TestBoard wrongFen[] = {{"x", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 00 1", 1, 20}};
-    EXPECT_DEATH(test(wrongFen), "^board:1722: Assertion failed\\.\n$");
+    EXPECT_DEATH(test(wrongFen), "^board:1722: Assertion failed\\.\nentry \"x\" .*: the position reads back as "
+                                 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n$");
 }
 
 TEST(SelfTest, TableHasNineteenEntries) {

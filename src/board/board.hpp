@@ -75,6 +75,9 @@ public:
     // The halfmove counter is a signed byte: every writer stops it here instead of
     // letting it wrap. Anything from 100 on counts as a fifty-move draw.
     static constexpr int maxFifty = 127;
+    // A move number read from a text is held within +-maxMoveNumber, so that the game
+    // ply and the move number written back never overflow.
+    static constexpr int64_t maxMoveNumber = 1'000'000'000;
     static constexpr Castling kingside[2] = {1, 4};   // by Color
     static constexpr Castling queenside[2] = {2, 8};  // by Color
     static constexpr int seeValue[7] = {0, 1, 3, 3, 5, 9, 300};  // by Piece, pawn units
@@ -110,11 +113,20 @@ public:
     // "missing king", "more than one king of a colour", "side not to move in check" and
     // "impossible enpassant" (an en-passant square without the pawn that just made its
     // double step in front of it, or not on the side to move's sixth rank).
-    // A halfmove clock above maxFifty is kept as maxFifty; the move number is bounded to
-    // +-1e9. Throws ConversionError for invalid UTF-8 (board untouched) and for a numeric
-    // halfmove clock or move number out of range (the position read so far is finished,
-    // so the board stays sound).
+    // The halfmove clock is read when it is numeric text: digits only, a value above
+    // maxFifty kept as maxFifty; the move number likewise as signed digits, bounded to
+    // +-1e9. Other numeric text there (a sign on the clock, a fraction, an exponent) is
+    // refused as "bad halfmove clock" or "bad move number". Any bytes are taken: bytes
+    // that are not UTF-8 are part of the word they stand in. Never throws.
     Board& set(std::string_view text);
+    // What the reader made of a text beyond the position itself.
+    struct FenRead {
+        const char* refused = nullptr;  // reason of a bad text (reported, start position left)
+        bool clockHeld = false;         // a halfmove clock above maxFifty was held there
+        bool moveNumberHeld = false;    // a move number beyond +-1e9 was held there
+    };
+    // set's work, telling the caller what it refused or held at a limit.
+    FenRead read(std::string_view text);
     std::unique_ptr<Board> dup() const;
     template <LongFormat F = LongFormat::on>
     std::string toFen() const;

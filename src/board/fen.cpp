@@ -1,4 +1,5 @@
 // Positions as text: the FEN reader and writer and the board diagram.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "board/board.hpp"
-#include "util/convert.hpp"
+#include "board/text.hpp"
 
 namespace kovalt {
 
@@ -15,22 +16,18 @@ namespace {
 constexpr std::string_view pieceLetters = ".PpNnBbRrQqKk#";
 
 // Length in bytes of the Unicode white-space character at the start of s, 0 when s
-// does not start with one. The text is known to be valid UTF-8.
+// does not start with one. Bytes that are not UTF-8 are no white space: they stay in
+// the word they stand in, which the reader then refuses or passes over.
 size_t whiteSpace(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const auto continues = [&](size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
+    const unsigned char c = byte(0);
     if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    if (c < 0x80) return 0;
-    if (s.size() >= 2 && c == 0xC2) {
-        const auto d = static_cast<unsigned char>(s[1]);
-        return d == 0x85 || d == 0xA0 ? 2 : 0;  // U+0085, U+00A0
-    }
-    if (s.size() < 3) return 0;
-    const uint32_t code = (uint32_t(c & 0x0F) << 12) | (uint32_t(s[1] & 0x3F) << 6) |
-                          uint32_t(s[2] & 0x3F);
-    if ((c & 0xF0) != 0xE0) return 0;
-    const bool white = code == 0x1680 || (code >= 0x2000 && code <= 0x200A) ||
-                       code == 0x2028 || code == 0x2029 || code == 0x202F ||
-                       code == 0x205F || code == 0x3000;
+    if (c == 0xC2 && continues(1)) return byte(1) == 0x85 || byte(1) == 0xA0 ? 2 : 0;  // U+0085, U+00A0
+    if ((c & 0xF0) != 0xE0 || !continues(1) || !continues(2)) return 0;
+    const uint32_t code = (uint32_t(c & 0x0F) << 12) | (uint32_t(byte(1) & 0x3F) << 6) | uint32_t(byte(2) & 0x3F);
+    const bool white = code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
+                       code == 0x202F || code == 0x205F || code == 0x3000;
     return white ? 3 : 0;
 }
 
@@ -54,8 +51,6 @@ std::vector<std::string_view> splitWords(std::string_view text) {
     return words;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A signed decimal number with at most one decimal point and at most one exponent.
 // Words such as nan, inf or numbers with type suffixes do not count.
 bool isNumeric(std::string_view s) {
@@ -76,6 +71,24 @@ bool isNumeric(std::string_view s) {
     return i == s.size();
 }
 
+bool isDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (!isDigit(c)) return false;
+    return true;
+}
+
+// The value of a run of digits, or the limit when it is at least that large, however
+// long the run: a counter from a careless text is held at a limit instead of refused.
+int64_t saturated(std::string_view digits, int64_t limit) {
+    int64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value >= limit) return limit;
+    }
+    return value;
+}
+
 struct FenError {
     const char* reason;
     size_t column;
@@ -84,19 +97,16 @@ struct FenError {
 }  // namespace
 
 Board& Board::set(std::string_view text) {
-    checkUtf8(text);  // throws before the board is touched
+    read(text);
+    return *this;
+}
+
+Board::FenRead Board::read(std::string_view text) {
     const std::vector<std::string_view> words = splitWords(text);
     clear();
+    FenRead result;
 
-    const auto finish = [this] {
-        piece[0] = ~(color[Color::white] | color[Color::black]);
-        Stack& s = stack[0];
-        setPinsCheckers(s.checkers, s.pins);
-        s.key = computeKey();
-        s.pawnKey = computePawnKey();
-    };
-
-    const auto read = [&]() -> FenError {
+    const auto parse = [&]() -> FenError {
         if (words.size() < 4) return {"missing fields", 0};
         const std::string_view placement = words[0], side = words[1], rights = words[2],
                                enpassant = words[3];
@@ -180,10 +190,34 @@ Board& Board::set(std::string_view text) {
             if (!possible) return {"impossible enpassant", enpassantColumn};
             stack[0].enpassant = e;
         }
+
+        // 5. Halfmove clock and 6. move number, each read only when it is numeric
+        // text. The clock is digits only and the move number an optionally signed run
+        // of digits; a value too large for its counter is held at the counter's
+        // limit, and any other numeric text (a fraction, an exponent, a signed clock)
+        // is refused like the other fields.
+        const size_t clockColumn = enpassantColumn + enpassant.size() + 1;
+        if (words.size() >= 5 && isNumeric(words[4])) {
+            if (!isDigits(words[4])) return {"bad halfmove clock", clockColumn};
+            const int64_t clock = saturated(words[4], maxFifty + 1);
+            result.clockHeld = clock > maxFifty;
+            stack[0].fifty = int8_t(std::min<int64_t>(clock, maxFifty));
+        }
+        if (words.size() >= 6 && isNumeric(words[5])) {
+            const size_t numberColumn = clockColumn + words[4].size() + 1;
+            std::string_view number = words[5];
+            const bool negative = number[0] == '-';
+            if (number[0] == '-' || number[0] == '+') number.remove_prefix(1);
+            if (!isDigits(number)) return {"bad move number", numberColumn};
+            const int64_t magnitude = saturated(number, maxMoveNumber + 1);
+            result.moveNumberHeld = magnitude > maxMoveNumber;
+            const int64_t n = (negative ? -1 : 1) * std::min(magnitude, maxMoveNumber);
+            plyOffset = int(player + 2 * n - 2);
+        }
         return {nullptr, 0};
     };
 
-    const FenError error = read();
+    const FenError error = parse();
     if (error.reason) {
         std::string report = "error Bad FEN! ";
         report += error.reason;
@@ -194,31 +228,16 @@ Board& Board::set(std::string_view text) {
         report += "^\n";
         std::fwrite(report.data(), 1, report.size(), stderr);
         std::fflush(stderr);
-        return set(startFen);
+        set(startFen);
+        return {error.reason, false, false};
     }
 
-    // 5. Halfmove clock and 6. move number, each read only when it is a number. A
-    // number that does not fit throws; the position read so far is finished first so
-    // that the board stays sound.
-    try {
-        if (words.size() >= 5 && isNumeric(words[4])) {
-            const int clock = toUbyte(words[4]);
-            stack[0].fifty = int8_t(clock > maxFifty ? maxFifty : clock);
-        }
-        if (words.size() >= 6 && isNumeric(words[5])) {
-            // Bounded so that the game ply and the move number written back never
-            // overflow.
-            constexpr int64_t limit = 1'000'000'000;
-            int64_t n = toInt(words[5]);
-            n = n < -limit ? -limit : n > limit ? limit : n;
-            plyOffset = int(player + 2 * n - 2);
-        }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-    return *this;
+    piece[0] = ~(color[Color::white] | color[Color::black]);
+    Stack& s = stack[0];
+    setPinsCheckers(s.checkers, s.pins);
+    s.key = computeKey();
+    s.pawnKey = computePawnKey();
+    return result;
 }
 
 template <LongFormat F>

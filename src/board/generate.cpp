@@ -119,10 +119,7 @@ Move Board::guess(Piece kind, Square to, int fileHint, int rankHint, Piece promo
 }
 
 Result Board::isGameOver() const {
-    play::Counter moves;
-    if (player == Color::white) play::generateLegal<Color::white>(*this, moves);
-    else play::generateLegal<Color::black>(*this, moves);
-    if (moves.n > 0) return isDraw();
+    if (play::countLegal(*this) > 0) return isDraw();
     if (inCheck()) return player == Color::white ? Result::blackWin : Result::whiteWin;
     return Result::stalemate;
 }

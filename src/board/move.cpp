@@ -1,26 +1,17 @@
 #include "board/move.hpp"
 
+#include "board/text.hpp"
+
 namespace kovalt {
 
 namespace {
 
 constexpr std::string_view panPromotion = ".pnbrqk?";
 
-void appendSquare(std::string& text, unsigned square) {
-    text += static_cast<char>('a' + (square & 7));
-    text += static_cast<char>('1' + (square >> 3));
-}
-
 // A lower-case file letter and a rank digit; -1 when the two characters name no square.
 int readSquare(char file, char rank) {
     if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
     return (file - 'a') + 8 * (rank - '1');
-}
-
-int promotionIndex(char c) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const auto i = std::string_view(".pnbrqk").find(c);
-    return i == std::string_view::npos ? 0 : static_cast<int>(i);
 }
 
 }  // namespace
@@ -44,8 +35,8 @@ std::string toPan(Move move) {
     if (move == 0) return "0000";
     std::string text;
     text.reserve(5);
-    appendSquare(text, move & 63u);
-    appendSquare(text, (move >> 6) & 63u);
+    appendSquare(text, moveFrom(move));
+    appendSquare(text, moveTo(move));
     if (const unsigned p = (move >> 12) & 7u; p != 0) text += panPromotion[p];
     return text;
 }
@@ -55,7 +46,7 @@ Move fromPan(std::string_view text) {
     const int from = readSquare(text[0], text[1]);
     const int to = readSquare(text[2], text[3]);
     if (from < 0 || to < 0) return 0;
-    const int promotion = text.size() > 4 ? promotionIndex(text[4]) : 0;
+    const int promotion = text.size() > 4 ? pieceIndex(text[4]) : 0;
     return static_cast<Move>(from + 64 * to + 4096 * promotion);
 }
 

@@ -8,18 +8,11 @@ namespace kovalt {
 
 namespace {
 
-template <Color P>
-uint64_t countMoves(const Board& board) {
-    play::Counter counter;
-    play::generateLegal<P>(board, counter);
-    return counter.n;
-}
-
 // depth >= 1. With bulk counting the last layer is the move count of the depth-1 nodes
 // instead of making and taking back each of their moves.
 template <Color P, bool Bulk>
 uint64_t leaves(Board& board, int depth) {
-    if (Bulk && depth == 1) return countMoves<P>(board);
+    if (Bulk && depth == 1) return play::countLegal<P>(board);
     Move list[Moves::capacity];
     play::Writer<Move> writer{list};
     play::generateLegal<P>(board, writer);

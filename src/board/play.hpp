@@ -223,8 +223,10 @@ inline void generateMoves(const Board& b, Sink& out) {
             const int t = s + up;
             if (empty & bit(t)) {
                 // A push onto the seventh rank is tactical, the other pushes are quiet.
-                const int r = rank(Square(s ^ (P == Color::white ? 0 : 56)));
-                if (G == Generate::all || (r == 5) == (G == Generate::tactical)) out.add(s, t);
+                const int r = rank(Square(s ^ (P == Color::white ? 0 : 56)));  // from P's side
+                const bool ontoSeventh = r == 5;
+                const bool inThisMode = ontoSeventh ? withTactical<G> : withQuiet<G>;
+                if (inThisMode) out.add(s, t);
                 if constexpr (withQuiet<G>)
                     if (r == 1 && (empty & bit(t + up))) out.add(s, t + up);
             }
@@ -322,6 +324,19 @@ template <Color P, class Sink>
 inline void generateLegal(const Board& b, Sink& out) {
     if (b.stack[b.ply].checkers) generateEvasions<P>(b, out);
     else generateMoves<P>(b, out);
+}
+
+// The number of legal moves of P: counted, never listed.
+template <Color P>
+inline uint64_t countLegal(const Board& b) {
+    Counter counter;
+    generateLegal<P>(b, counter);
+    return counter.n;
+}
+
+// The number of legal moves of the side to move; 0 when the game is over.
+inline uint64_t countLegal(const Board& b) {
+    return b.player == Color::white ? countLegal<Color::white>(b) : countLegal<Color::black>(b);
 }
 
 // Appends the legal moves of the side to move to a list.

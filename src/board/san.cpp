@@ -5,6 +5,7 @@
 #include "board/board.hpp"
 #include "board/move.hpp"
 #include "board/play.hpp"
+#include "board/text.hpp"
 
 namespace kovalt {
 
@@ -12,31 +13,12 @@ namespace {
 
 constexpr std::string_view pieceLetters = ".PNBRQK?";
 
-int pieceIndex(char c) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const auto i = std::string_view(".pnbrqk").find(c);
-    return i == std::string_view::npos ? 0 : static_cast<int>(i);
-}
-
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A file hint: 0..7 for a to h; any other letter fits no file.
 int fileHint(char c) { return c >= 'a' && c <= 'h' ? c - 'a' : 8; }
 // A rank hint: the digit's value minus one; "0" gives -1, no hint.
 int rankHint(char c) { return c - '1'; }
-
-bool hasMoves(const Board& board) {
-    play::Counter counter;
-    if (board.player == Color::white) play::generateLegal<Color::white>(board, counter);
-    else play::generateLegal<Color::black>(board, counter);
-    return counter.n != 0;
-}
-
-void appendSquare(std::string& text, Square s) {
-    text += static_cast<char>('a' + file(s));
-    text += static_cast<char>('1' + rank(s));
-}
 
 void report(std::string_view head, std::string_view text, std::string_view tail) {
     std::string line;
@@ -101,7 +83,7 @@ std::string toSan(Move move, Board& board) {
     }
     if (board.giveCheck(move) != 0) {
         board.update(move, nullptr);
-        text += hasMoves(board) ? '+' : '#';
+        text += play::countLegal(board) != 0 ? '+' : '#';
         board.restore(move);
     }
     return text;

@@ -33,12 +33,20 @@ constexpr TestBoard entries[] = {
     {"19. Double check", "8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 4, 23527},
 };
 
-// The failure report names the line of the check that failed, as an assertion would.
-[[noreturn]] void fail(int line) {
+// The failure report names the line of the check that failed, as an assertion would,
+// and the entry it failed on with what came out.
+[[noreturn]] void fail(int line, const TestBoard& entry, const std::string& found) {
     std::fflush(stdout);
     std::fprintf(stderr, "board:%d: Assertion failed.\n", line);
+    std::fprintf(stderr, "entry \"%.*s\" (%.*s): %s\n", static_cast<int>(entry.comment.size()), entry.comment.data(),
+                 static_cast<int>(entry.fen.size()), entry.fen.data(), found.c_str());
     std::fflush(stderr);
     std::abort();
+}
+
+std::string counted(const char* what, const TestBoard& entry, uint64_t count) {
+    return std::string(what) + " perft " + std::to_string(entry.depth) + " counted " + std::to_string(count) +
+           " leaves, " + std::to_string(entry.count) + " expected";
 }
 
 }  // namespace
@@ -55,10 +63,13 @@ void test(std::span<const TestBoard> table) {
         std::fwrite(entry.comment.data(), 1, entry.comment.size(), stdout);
         std::fflush(stdout);
         board->set(entry.fen);
-        if (!board->toFen().starts_with(entry.fen)) fail(1722);
-        if (board->perft(entry.depth, true, false) != entry.count) fail(1723);
+        if (const std::string fen = board->toFen(); !fen.starts_with(entry.fen))
+            fail(1722, entry, "the position reads back as " + fen);
+        if (const uint64_t n = board->perft(entry.depth, true, false); n != entry.count)
+            fail(1723, entry, counted("the position's", entry, n));
         board->mirror();
-        if (board->perft(entry.depth, true, false) != entry.count) fail(1725);
+        if (const uint64_t n = board->perft(entry.depth, true, false); n != entry.count)
+            fail(1725, entry, counted("the mirrored position's", entry, n));
         std::fputs(" passed\n", stdout);
         std::fflush(stdout);
     }

@@ -18,7 +18,8 @@ struct TestBoard {
 std::span<const TestBoard> testBoards();
 
 // Runs the self-test on standard output; returns only when every entry passes. The
-// first mismatch writes "board:<line>: Assertion failed." on standard error and aborts.
+// first mismatch writes "board:<line>: Assertion failed." and a line naming the entry
+// and what came out on standard error, and aborts.
 void test();
 // The same over any table of entries.
 void test(std::span<const TestBoard> entries);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "board/board.hpp"
@@ -68,6 +69,17 @@ bool matches(Move mv, const std::vector<std::string_view>& list, const Board& bo
     return found;
 }
 
+// The 32-bit number a test line's operation gives, or nothing when it does not read:
+// then the fault, told after the text, is reported and the run goes on.
+std::optional<int32_t> readNumber(std::string_view text, const FaultReport& report, std::string_view fault) {
+    try {
+        return toInt(text);
+    } catch (const ConversionError&) {
+        report("'" + std::string(text) + "' " + std::string(fault));
+        return std::nullopt;
+    }
+}
+
 std::string bracketed(const std::vector<std::string_view>& list) {
     std::string text = "[";
     for (size_t i = 0; i < list.size(); ++i) {
@@ -80,6 +92,14 @@ std::string bracketed(const std::vector<std::string_view>& list) {
 }
 
 }  // namespace
+
+void FaultReport::operator()(std::string_view what) const {
+    std::string line = prefix;
+    line += what;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fflush(file);
+}
 
 std::string tallyText(const Tally& t, std::string_view name) {
     const uint64_t problems = t.found + t.missed;
@@ -171,10 +191,13 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
     }
 
     const std::string_view dm = operationValue(line, " dm ");
-    if (dm.empty()) {
+    const std::optional<int32_t> mateIn =
+        dm.empty() ? std::nullopt
+                   : readNumber(strip(dm), report, "in dm is not a number of moves: no mate verdict for this position");
+    if (!mateIn) {
         ++mate.absent;
     } else {
-        const int64_t n = toInt(strip(dm));
+        const int64_t n = *mateIn;
         const int64_t d = Engine::mateDistance(record.score).value_or(30000);
         if (!quiet) std::fprintf(out, "; %s %lld, ", n >= 1 ? "mate in" : "mated in", static_cast<long long>(std::llabs(n)));
         if (!quiet && d < n && d * n > 0) std::fputs("better ", out);
@@ -201,8 +224,12 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
         double top = 0, got = 0;
         bool any = false;
         for (const auto& item : meaItems(operationValue(line, "c0"))) {
+            const std::optional<int32_t> itemPoints = readNumber(
+                strip(item.points), report,
+                "in c0 is not a number of points: the item '" + item.move + "=" + item.points + "' is passed over");
+            if (!itemPoints) continue;
             const Move m = fromSan(strip(item.move), board);
-            const double points = toInt(strip(item.points));
+            const double points = *itemPoints;
             top = any ? std::max(top, F * points) : F * points;
             any = true;
             if (m != 0 && m == mv) got = factor * points;

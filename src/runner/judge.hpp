@@ -41,8 +41,19 @@ struct MeaItem {
     std::string move;
     std::string points;
 };
-// The items of a "c0" value; an item without "=" has no points and is left out.
+// The items of a "c0" value; an item without "=" has no points and is left out. The
+// points are not read here: a suite may use "c0" as a free comment.
 std::vector<MeaItem> meaItems(std::string_view value);
+
+// Where the faults of a test line's own text are reported: one line each on the file,
+// after a prefix that names the test file and the line ("suite.epd:12: "). Such a fault
+// never ends the run: the line is judged as well as it reads.
+struct FaultReport {
+    std::FILE* file = stderr;
+    std::string prefix;
+
+    void operator()(std::string_view what) const;
+};
 
 struct Judge {
     Tally best, avoid, mate;
@@ -50,9 +61,12 @@ struct Judge {
     double nodes = 0, time = 0, lockTime = 0, depth = 0;
     double achieved = 0, maximum = 0;
     MeaConstants mea;
+    FaultReport report;
 
     // Adds the position to the totals, judges the engine's move and writes the result
-    // line (unless quiet) and the MEA line (MEA mode, unless quiet).
+    // line (unless quiet) and the MEA line (MEA mode, unless quiet). A " dm " number
+    // that does not read is reported and leaves the position without a mate verdict; a
+    // "c0" item whose points do not read is reported and passed over.
     void judge(Move mv, std::string_view line, Board& board, const Engine::Info& record, bool quiet, bool MEA,
                bool bonus, std::FILE* out);
     void writeSummary(bool MEA, std::FILE* out) const;

@@ -64,12 +64,24 @@ int run(int argc, char** argv) {
         if (!file)
             throw FileError("cannot open the file '" + o.file + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
         std::string line;
+        uint64_t lineNumber = 0;
         while (std::getline(file, line)) {
+            ++lineNumber;
             engine->newGame();
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty() || line[0] == '#') continue;
-            checkUtf8(line);
-            board->set(line);
+            // A fault of the line's own text is reported with its place and the line is
+            // judged as well as it reads: one bad line must not cost the whole run.
+            judge.report.prefix = o.file + ":" + std::to_string(lineNumber) + ": ";
+            if (!isUtf8(line)) judge.report("not valid UTF-8; its bytes are taken as they are");
+            const Board::FenRead read = board->read(line);
+            if (read.refused) judge.report("the FEN does not read; the start position is judged in its place");
+            if (read.clockHeld)
+                judge.report("the halfmove clock is above " + std::to_string(Board::maxFifty) + "; it is taken as " +
+                             std::to_string(Board::maxFifty));
+            if (read.moveNumberHeld)
+                judge.report("the move number is beyond " + std::to_string(Board::maxMoveNumber) +
+                             " either way; it is held at that bound");
             if (o.verbose) std::printf("\n%s\n", board->toString().c_str());
             engine->setPosition(board->toFen());
             engine->go(limits, chrono);

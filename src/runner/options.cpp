@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <string_view>
-#include <variant>
+#include <vector>
 
 #include "runner/table.hpp"
 #include "util/convert.hpp"
@@ -11,19 +11,13 @@ namespace kovalt {
 
 namespace {
 
-struct Declaration {
-    std::string_view longName;
-    char shortName;
-    std::variant<std::string*, double*, int32_t*, uint64_t*, bool*> target;
-};
-
 const char* boolText(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
     Options o;
-    const Declaration declarations[] = {
+    const OptionSpec options[] = {
         {"engine", 'e', &o.engine},   {"file", 'f', &o.file},     {"movetime", 't', &o.movetime},
         {"depth", 'd', &o.depth},     {"nodes", 'n', &o.nodes},   {"hash", 'H', &o.hash},
         {"cpu", 'c', &o.cpu},         {"analyse", 'a', &o.analyse}, {"MEA", 'M', &o.MEA},
@@ -31,43 +25,9 @@ Options parseOptions(int argc, char** argv) {
         {"quiet", 'q', &o.quiet},     {"version", 'V', &o.version}, {"help", 'h', &o.help},
         {"debug", 'g', &o.debug},
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--") break;  // everything after it is no option
-        if (argument.size() < 2 || argument[0] != '-') continue;
-        std::string_view name;
-        bool isLong = argument.starts_with("--");
-        name = argument.substr(isLong ? 2 : 1);
-        std::string_view value;
-        bool hasValue = false;
-        if (const size_t equal = name.find('='); equal != std::string_view::npos) {
-            value = name.substr(equal + 1);
-            name = name.substr(0, equal);
-            hasValue = true;
-        }
-        const Declaration* found = nullptr;
-        for (const auto& d : declarations) {
-            if (isLong ? name == d.longName : (name.size() == 1 && name[0] == d.shortName)) found = &d;
-        }
-        if (!found) throw OptionError("Unrecognized option " + std::string(argument));
-        if (bool* const* flag = std::get_if<bool*>(&found->target)) {
-            **flag = hasValue ? toBool(value) : true;
-            continue;
-        }
-        if (!hasValue) {
-            if (i + 1 >= argc) throw OptionError("Missing value for argument " + std::string(argument));
-            value = argv[++i];
-        }
-        std::visit(
-            [&](auto* target) {
-                using T = std::remove_pointer_t<decltype(target)>;
-                if constexpr (std::is_same_v<T, std::string>) *target = std::string(value);
-                else if constexpr (std::is_same_v<T, double>) *target = toDouble(value);
-                else if constexpr (std::is_same_v<T, int32_t>) *target = toInt(value);
-                else if constexpr (std::is_same_v<T, uint64_t>) *target = toUlong(value);
-            },
-            found->target);
-    }
+    std::vector<std::string_view> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    parseArguments(arguments, options, NameCase::exact);
     return o;
 }
 

@@ -3,16 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <stdexcept>
 #include <string>
 
-namespace kovalt {
+#include "util/options.hpp"
 
-// An argument the parser cannot take: an unknown option or one without its value.
-class OptionError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace kovalt {
 
 struct Options {
     std::string engine;

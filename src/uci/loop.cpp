@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include "board/selftest.hpp"
+#include "uci/local.hpp"
 #include "uci/uci.hpp"
 
 namespace kovalt {
@@ -69,10 +70,9 @@ bool Uci::dispatch(const std::string& line) {
     else if (contains(line, "ponderhit")) play();
     else if (contains(line, "quit")) return false;
     else if (begins(line, "test")) test();
-    else if (begins(line, "perft")) {
-        // The local commands perft and bench come with their own module.
-    } else if (begins(line, "bench")) {
-    } else if (contains(line, "debug") || contains(line, "register")) {
+    else if (begins(line, "perft")) perftCommand(line, board);
+    else if (begins(line, "bench")) benchCommand(line, *this);
+    else if (contains(line, "debug") || contains(line, "register")) {
         // No debug mode and no registration: accepted and ignored.
     } else if (contains(line, "xboard")) {
         message.send("tellusererror ", name, " only supports the UCI protocol");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 namespace kovalt {
 
@@ -29,9 +30,13 @@ template <typename T>
 T toInteger(std::string_view text, const char* wanted) {
     const char* first = text.data();
     const char* last = first + text.size();
-    if (first != last && *first == '+') {
-        ++first;  // from_chars takes no plus sign; one sign is all a number may have
-        if (first != last && *first == '-') throw ConversionError(text, wanted);
+    // from_chars reads a minus sign for the signed types only and never a plus sign: a
+    // signed number may have a plus sign instead, an unsigned one no sign at all.
+    if constexpr (std::is_signed_v<T>) {
+        if (first != last && *first == '+') {
+            ++first;
+            if (first != last && *first == '-') throw ConversionError(text, wanted);
+        }
     }
     T value{};
     auto [end, error] = std::from_chars(first, last, value);
@@ -70,7 +75,7 @@ bool toBool(std::string_view text) {
     throw ConversionError(text, "true or false");
 }
 
-void checkUtf8(std::string_view text) {
+bool isUtf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
@@ -81,18 +86,23 @@ void checkUtf8(std::string_view text) {
         if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
         else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
         else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else throw ConversionError(text, "valid UTF-8");
-        if (i + len > n) throw ConversionError(text, "valid UTF-8");
+        else return false;
+        if (i + len > n) return false;
         for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) throw ConversionError(text, "valid UTF-8");
+            if ((s[i + k] & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (s[i + k] & 0x3F);
         }
         // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
         if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
             (cp >= 0xD800 && cp <= 0xDFFF))
-            throw ConversionError(text, "valid UTF-8");
+            return false;
         i += len;
     }
+    return true;
+}
+
+void checkUtf8(std::string_view text) {
+    if (!isUtf8(text)) throw ConversionError(text, "valid UTF-8");
 }
 
 }  // namespace kovalt

@@ -1,7 +1,8 @@
 #pragma once
 // Text-to-number conversions. Chess-text readers report their own errors; these
-// throw, and nothing in the system catches them: they end the runner with status 1
-// and leave the engine's command loop.
+// throw, and the caller decides what a bad number costs: a bad option or a bad number
+// in an engine's output ends the runner with status 1, while a bad number in a test
+// file's operation is reported and passed over.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,8 @@ uint64_t toUlong(std::string_view text);
 double toDouble(std::string_view text);
 // "true" or "false" only.
 bool toBool(std::string_view text);
+// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool isUtf8(std::string_view text);
 // Throws ConversionError when the text is not well-formed UTF-8.
 void checkUtf8(std::string_view text);
 

@@ -1,6 +1,6 @@
-// Board::set takes any text: it either reads a position, or reports a bad FEN and keeps
-// the start position, or throws the project's conversion error. Whatever happens the
-// board is sound afterwards, and what it holds can be written and read back.
+// Board::set takes any bytes: it either reads a position or reports a bad FEN and keeps
+// the start position, and never throws. Whatever happens the board is sound
+// afterwards, and what it holds can be written and read back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +11,6 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
-#include "util/convert.hpp"
 
 using namespace kovalt;
 
@@ -103,12 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto board = std::make_unique<Board>();
     static auto again = std::make_unique<Board>();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    try {
-        board->set(text);
-    } catch (const ConversionError&) {
-        // Thrown for invalid UTF-8 before the board is touched, and for a halfmove clock
-        // or move number out of range once the position itself has been read.
-    }
+    const Board::FenRead read = board->read(text);
+    require(!read.refused || board->toFen() == Board::startFen, "a refused text leaves the start position");
     checkSound(*board);
 
     // Everything but the move number reads back the same; a move number below 1 with

@@ -1,7 +1,7 @@
 // The runner's readers take any engine output and any test line: an "info" line
-// (first line of the input) and an EPD line (the rest) either read or raise the
-// conversion error; the pv walk, the table and the judging never fault and leave the
-// board where it was.
+// (first line of the input) either reads or raises the conversion error; an EPD line
+// (the rest) always reads, its faults reported; the pv walk, the table and the
+// judging never fault, never throw and leave the board where it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,23 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
 
     auto board = std::make_unique<kovalt::Board>();
-    try {
-        kovalt::checkUtf8(line);
-        board->set(line);
-    } catch (const kovalt::ConversionError&) {
-        return 0;  // the run would end here
-    }
+    board->set(line);
     const std::string fen = board->toFen();
     kovalt::writeTableRow(sink, info, *board);
     if (board->toFen() != fen || board->ply != 0) std::abort();
 
     kovalt::Judge judge;
     judge.mea = kovalt::computeMeaConstants(1.0);
+    judge.report.file = sink;
     const kovalt::Move mv = info.pv.n > 0 ? info.pv.move[0] : 0;
-    try {
-        judge.judge(mv, line, *board, info, false, true, true, sink);
-    } catch (const kovalt::ConversionError&) {
-    }
+    judge.judge(mv, line, *board, info, false, true, true, sink);  // a throw would end the run
     if (board->toFen() != fen) std::abort();
     kovalt::writeBestMoveLine(sink, mv, *board);
     judge.writeSummary(true, sink);
