@@ -347,6 +347,11 @@ TEST(Ondrel, QuietLinesProduceNothing) {
     quit(engine);
 }
 
+// On an idle machine the engine is gone some 20 to 50 ms after "quit" or the end of
+// its input; the bound leaves room for a machine loaded by parallel tests while still
+// telling an engine that ends from one that waits for a search without a limit.
+constexpr auto promptExit = 2000ms;
+
 TEST(Ondrel, QuitDuringInfiniteEndsTheProcessThread) {
     Session engine(ondrel());
     engine.send("setoption name Threads value 4");
@@ -357,7 +362,7 @@ TEST(Ondrel, QuitDuringInfiniteEndsTheProcessThread) {
     const auto status = engine.waitExit(slowdown * 3000ms);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, slowdown * 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, slowdown * promptExit);
 }
 
 TEST(Ondrel, EndOfInputDuringPonderEndsTheProcessThread) {
@@ -370,7 +375,7 @@ TEST(Ondrel, EndOfInputDuringPonderEndsTheProcessThread) {
     const auto status = engine.waitExit(slowdown * 3000ms);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, slowdown * 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, slowdown * promptExit);
 }
 
 TEST(Ondrel, EndOfInputEndsAnIdleEngine) {
