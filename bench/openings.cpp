@@ -124,7 +124,10 @@ int main(int argc, char** argv) {
     std::vector<Candidate> candidates;
     size_t kept = 0, done = 0;
     while (kept < static_cast<size_t>(s.count)) {
-        candidates = makeCandidates(s, candidates.size() + static_cast<size_t>(s.count) * 2);
+        // The longer list begins with the same candidates: keep their scores.
+        std::vector<Candidate> more = makeCandidates(s, candidates.size() + static_cast<size_t>(s.count) * 2);
+        std::copy(candidates.begin(), candidates.end(), more.begin());
+        candidates = std::move(more);
         std::atomic<size_t> next{done};
         std::mutex lock;
         std::vector<std::thread> pool;
