@@ -5,10 +5,16 @@
 #include <cmath>
 #include <sstream>
 
+#include <memory>
+
+#include "search/eval.hpp"
+#include "search/weight.hpp"
 #include "tune/dataset.hpp"
+#include "tune/evaluator.hpp"
 #include "tune/layout.hpp"
 #include "tune/texel.hpp"
 #include "tune/weightfile.hpp"
+#include "runner_helpers.hpp"
 
 using namespace kovalt::tune;
 
@@ -37,6 +43,8 @@ TEST(TuneLayout, FreeWeightsAreTheUnquotedOnes) {
     }
     EXPECT_DOUBLE_EQ(weightStep(8), 0.01);
     EXPECT_DOUBLE_EQ(weightStep(110), 1.0 / 64);
+    EXPECT_DOUBLE_EQ(snapWeight(8, 0.0412), 66 / 1600.0);
+    EXPECT_DOUBLE_EQ(snapWeight(110, -0.5006), -513 / 1024.0);
 }
 
 TEST(TuneWeightFile, FindsAndRewritesOnlyTheTableNumbers) {
@@ -48,26 +56,28 @@ TEST(TuneWeightFile, FindsAndRewritesOnlyTheTableNumbers) {
         "    /* 9.9 */ .5, 2e-3\n"
         "};\n"
         "int after = 4; }\n";
-    const std::vector<Literal> found = findWeights(text);
+    const std::vector<Literal> found = findWeights(text, "weights");
     ASSERT_EQ(found.size(), 4u);
     EXPECT_DOUBLE_EQ(found[0].value, 1.0);
     EXPECT_DOUBLE_EQ(found[1].value, -0.25);
     EXPECT_DOUBLE_EQ(found[2].value, 0.5);
     EXPECT_DOUBLE_EQ(found[3].value, 0.002);
-    const std::string rewritten = rewriteWeights(text, found, {1.0, -0.3125, 0.0, -0.00004});
+    const std::string rewritten = rewriteWeights(text, found, {1.0, -0.3125, 0.0, 0.04125});
     EXPECT_EQ(rewritten,
               "// weights: not this line, 1.5\n"
               "namespace k { constexpr int other[2] = {7, 8};\n"
               "const std::array<double, 4> weights = {\n"
               "    1.0, -0.3125,  // pawn \"x\" 3.0\n"
-              "    /* 9.9 */ 0.0, 0.0\n"
+              "    /* 9.9 */ 0.0, 0.04125\n"
               "};\n"
               "int after = 4; }\n");
     EXPECT_THROW(rewriteWeights(text, found, {1.0}), std::invalid_argument);
-    EXPECT_TRUE(findWeights("int x = 3;").empty());
+    EXPECT_TRUE(findWeights("int x = 3;", "weights").empty());
+    EXPECT_TRUE(findWeights("auto weights = values(); int y[] = {1};", "weights").empty());
     EXPECT_EQ(formatWeight(0.0652), "0.0652");
     EXPECT_EQ(formatWeight(-2.0), "-2.0");
-    EXPECT_EQ(formatWeight(0.123456), "0.1235");
+    EXPECT_EQ(formatWeight(0.123456), "0.123456");
+    EXPECT_EQ(formatWeight(66 / 1600.0), "0.04125");
 }
 
 TEST(TuneDataset, SamplesFromGames) {
@@ -122,4 +132,60 @@ TEST(TuneTexel, RecoversScaleAndWeightOfAKnownModel) {
     EXPECT_NEAR(w[0], 2.0, 1e-9 + 0.005);
     EXPECT_LT(e, 1e-6);
     EXPECT_NE(log.str().find("pass 1:"), std::string::npos);
+}
+
+TEST(TuneEvaluator, FreeSetMatchesTheTableAndAppliesLikeTheDerivation) {
+    for (int i = 0; i < kovalt::weight::size; ++i)
+        EXPECT_EQ(fixedWeights()[static_cast<size_t>(i)], kovalt::weight::isFixed(i)) << weightName(static_cast<size_t>(i));
+
+    // Writing the built-in vector over a fresh evaluator changes nothing.
+    const std::vector<double> builtIn(kovalt::weights.begin(), kovalt::weights.end());
+    auto fresh = std::make_unique<kovalt::Eval>(65538);
+    auto applied = std::make_unique<kovalt::Eval>(65538);
+    applyFreeWeights(*applied, builtIn);
+    const auto same = [](const kovalt::Value& a, const kovalt::Value& b) {
+        return a.opening == b.opening && a.endgame == b.endgame;
+    };
+    for (int p = 0; p < 7; ++p)
+        for (int f = 0; f < 12; ++f) EXPECT_TRUE(same(fresh->pieceWeights[p][f], applied->pieceWeights[p][f])) << p << " " << f;
+    for (int c = 0; c < 24; ++c) {
+        EXPECT_TRUE(same(fresh->pawnTable[c].bonus, applied->pawnTable[c].bonus)) << c;
+        EXPECT_TRUE(same(fresh->pawnTable[c].scale, applied->pawnTable[c].scale)) << c;
+    }
+
+    // A changed free weight lands in its field; a changed fixed weight is ignored.
+    std::vector<double> changed = builtIn;
+    changed[10] += 0.5;   // opening V1 of the bishop
+    changed[244] += 1.0;  // endgame scale of pawn class 1
+    changed[9] += 0.5;    // opening V1 of the knight: fixed
+    applyFreeWeights(*applied, changed);
+    EXPECT_EQ(applied->pieceWeights[kovalt::Piece::bishop][1].opening, fresh->pieceWeights[kovalt::Piece::bishop][1].opening + 800);
+    EXPECT_EQ(applied->pawnTable[1].scale.endgame, fresh->pawnTable[1].scale.endgame + 1024);
+    EXPECT_EQ(applied->pieceWeights[kovalt::Piece::knight][1].opening, fresh->pieceWeights[kovalt::Piece::knight][1].opening);
+}
+
+TEST(TuneEvaluator, ScoresFromWhitesView) {
+    // The same position with either side to move scores the same way round for white,
+    // apart from the side-to-move bonus.
+    std::vector<Sample> samples = {{"4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1", 1, 0, false},
+                                   {"4k3/8/8/8/8/8/8/QQQ1K3 b - - 0 1", 1, 0, false}};
+    const Scorer scorer = staticEvalScorer(samples);
+    const std::vector<double> builtIn(kovalt::weights.begin(), kovalt::weights.end());
+    double out[2];
+    scorer(builtIn, 0, 2, out);
+    EXPECT_GT(out[0], 1000);
+    EXPECT_GT(out[1], 1000);
+}
+
+TEST(TuneWeightFile, ReadsTheEnginesOwnTable) {
+    const std::string text = kovalt::testing::readFile(std::string(KOVALT_SOURCE_DIR) + "/" + weightSourcePath);
+    const std::vector<Literal> found = findWeights(text);
+    ASSERT_EQ(found.size(), weightCount);
+    for (size_t i = 0; i < weightCount; ++i) EXPECT_DOUBLE_EQ(found[i].value, kovalt::weights[i]) << i;
+    // Rewriting with the same values keeps every value.
+    std::vector<double> values;
+    for (const Literal& l : found) values.push_back(l.value);
+    const std::vector<Literal> again = findWeights(rewriteWeights(text, found, values));
+    ASSERT_EQ(again.size(), weightCount);
+    for (size_t i = 0; i < weightCount; ++i) EXPECT_EQ(again[i].value, kovalt::weights[i]) << i;
 }

@@ -1,5 +1,7 @@
 #include "tune/layout.hpp"
 
+#include <cmath>
+
 namespace kovalt::tune {
 
 namespace {
@@ -91,6 +93,14 @@ std::string weightName(size_t index) {
     if (i < h.rook) return phase + "bishop " + std::to_string(i - h.bishop);
     if (i < h.tempo) return phase + "rook " + std::to_string(i - h.rook);
     return phase + "tempo";
+}
+
+double snapWeight(size_t index, double w) {
+    const Half& h = halves[index >= endgameStart ? 1 : 0];
+    const double unit = index >= h.classScale && index < h.bishop ? 1024.0 : 1600.0;
+    const double x = w * unit;
+    const double whole = x > 0 ? std::floor(x + 0.5) : x < 0 ? std::ceil(x - 0.5) : 0.0;
+    return whole / unit;
 }
 
 double weightStep(size_t index) {

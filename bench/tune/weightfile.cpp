@@ -89,14 +89,14 @@ std::vector<Literal> findWeights(std::string_view text, std::string_view name) {
 }
 
 std::string formatWeight(double value) {
-    char buffer[32];
-    for (int decimals = 0; decimals <= 4; ++decimals) {
-        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-        if (std::fabs(std::strtod(buffer, nullptr) - value) < 5e-5) break;
+    char buffer[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value) break;
     }
     std::string s = buffer;
     if (s == "-0") s = "0";
-    if (s.find('.') == std::string::npos) s += ".0";  // stays a double literal
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";  // stays a double literal
     return s;
 }
 

@@ -10,8 +10,8 @@ namespace kovalt::tune {
 
 // Where the weight table's source lives, relative to the source tree.
 inline constexpr const char* weightSourcePath = "src/search/weight.cpp";
-// The name whose initializer holds the weights.
-inline constexpr const char* weightTableName = "weights";
+// The name whose brace initializer holds the weights, in order.
+inline constexpr const char* weightTableName = "table";
 
 struct Literal {
     size_t begin = 0, end = 0;  // byte range of the literal in the text
@@ -22,8 +22,8 @@ struct Literal {
 // a minus sign in front belongs to the number). Empty when the name is not found.
 std::vector<Literal> findWeights(std::string_view text, std::string_view name = weightTableName);
 
-// A number as the table writes it: the shortest text that reads back to the value
-// within 5e-5, at most four decimals.
+// A number as the table writes it: the shortest text that reads back to exactly the
+// same double, with ".0" on whole numbers.
 std::string formatWeight(double value);
 
 // The text with each literal replaced by the new value; throws std::invalid_argument
