@@ -9,6 +9,8 @@ command -v clang++ >/dev/null 2>&1 || kovalt_need+=(clang)
 [ -e /usr/include/gtest/gtest.h ] || kovalt_need+=(libgtest-dev)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || kovalt_need+=(libclang-rt-dev)
 [ -x /usr/games/stockfish ] || command -v stockfish >/dev/null 2>&1 || kovalt_need+=(stockfish)
+[ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || kovalt_need+=(polyglot)
+[ -x /usr/games/toga2 ] || command -v toga2 >/dev/null 2>&1 || kovalt_need+=(toga2)
 if [ ${#kovalt_need[@]} -gt 0 ]; then
   echo "installing: ${kovalt_need[*]}"
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${kovalt_need[@]}" >/dev/null

@@ -103,7 +103,7 @@ TEST(Records, LineText) {
 TEST(Records, EntryLayout) {
     static_assert(sizeof(Entry) == 16);
     const uint16_t newer = Entry::pack(true, Bound::lower, 5, 2);
-    Entry entry;
+    Entry::Data entry;
     entry.info = newer;
     EXPECT_TRUE(entry.singular());
     EXPECT_EQ(entry.bound(), Bound::lower);

@@ -88,6 +88,44 @@ public:
     std::string retrieve();
     // Whether the oldest queued line is exactly `text`; takes nothing.
     bool has(std::string_view text) const;
+    // Applies `test` to the queued line at `position` (0: the oldest) under the queue
+    // lock and gives its answer; false when fewer lines are queued. The test receives
+    // a pointer to the line, or nullptr for the null line that ends the input.
+    template <class Test>
+    bool inspect(size_t position, Test&& test) const {
+        std::lock_guard lock(shared->queueLock);
+        const size_t n = shared->queue.size();
+        if (position >= (shared->last + n - shared->first) % n) return false;
+        const std::optional<std::string>& line = shared->queue[(shared->first + position) % n];
+        return test(line ? &*line : static_cast<const std::string*>(nullptr));
+    }
+    // Whether the line at `position` is exactly `text` (the null line never is).
+    bool has(std::string_view text, size_t position) const {
+        return inspect(position, [text](const std::string* line) { return line && *line == text; });
+    }
+    // Takes the line at `position` out of the queue, the lines before it keeping their
+    // order, when `test` accepts it (as for inspect); logs it with '<' as peek does.
+    template <class Test>
+    bool takeIf(size_t position, Test&& test) {
+        std::optional<std::string> taken;
+        {
+            std::lock_guard lock(shared->queueLock);
+            const size_t n = shared->queue.size();
+            if (position >= (shared->last + n - shared->first) % n) return false;
+            auto& q = shared->queue;
+            const size_t at = (shared->first + position) % n;
+            if (!test(q[at] ? &*q[at] : static_cast<const std::string*>(nullptr))) return false;
+            taken = std::move(q[at]);
+            // The lines before it move one slot on, into the hole.
+            for (size_t i = position; i > 0; --i)
+                q[(shared->first + i) % n] = std::move(q[(shared->first + i - 1) % n]);
+            q[shared->first].reset();
+            shared->first = (shared->first + 1) % n;
+        }
+        if (taken) writeLog('<', *taken);
+        return true;
+    }
+
     // True once the reader has stopped (end of input, a failed read, or "quit") and
     // every line it queued has been taken: no line can come any more.
     bool isClosed() const;

@@ -1,0 +1,432 @@
+// The search below the root: fail-soft principal-variation alpha-beta with its
+// pruning, reductions and extensions, and the quiescence search over captures.
+#include <algorithm>
+
+#include "search/eval.hpp"
+#include "search/search.hpp"
+
+namespace kovalt {
+
+namespace {
+
+// Scores.
+constexpr int mate = 30000;
+constexpr int noPruningMargin = 29000;  // beyond it a window is about mates: no pruning
+constexpr int threatThreshold = -3000;  // a null move scoring below: a big threat
+constexpr int deltaMargin = 50;         // quiescence: slack of the gain estimate
+
+// A node searched without its singular candidate has a table entry of its own.
+constexpr uint64_t excludedKeyMix = 0x27BB2EE687B0B0FD;
+
+// Razoring and the static null move: margin = razorSlope * depth - razorOffset.
+constexpr int razorSlope = 200;
+constexpr int razorOffset = 100;
+
+// Null move.
+constexpr int nullMoveMinDepth = 2;
+constexpr int nullMoveBaseReduction = 3;
+constexpr int nullMoveMarginStep = 128;  // one more ply of reduction per this much
+constexpr int nullMoveMaxExtraReduction = 3;
+constexpr int nullMoveVerifyDepth = 8;   // from here a null-move cut-off is verified
+constexpr int untrustedMate = 28999;     // a mate found after passing is not trusted
+
+// ProbCut.
+constexpr int probCutMinDepth = 8;
+constexpr int probCutDepthReduction = 4;
+
+// Late-move pruning: quiet moves beyond depth * depth + lateMoveBase are skipped.
+constexpr int lateMoveBase = 4;
+
+// Exchange pruning: below this depth, after this many quiet moves, losing moves go.
+constexpr int exchangePruningMaxDepth = 4;
+constexpr int exchangePruningMinQuiets = 5;
+
+// Singular extension.
+constexpr int singularMinDepth = 8;        // the node's depth must be at least this
+constexpr int singularEntrySlack = 4;      // the entry may be this much shallower
+constexpr int singularMarginPerDepth = 2;  // the others must fail below value - 2 d
+
+// Quiet-move tables.
+constexpr int historyLimit = 16384;  // a counter above it halves the history
+
+// The ProbCut margin of a depth (computed in double precision, then truncated).
+int probCutMargin(int d) {
+    const double x = (d - 4) * -5.74 + 48.52 + ((d - 4) * 0.09 + 1.94) * d;
+    return 2 * static_cast<int>(x);
+}
+
+// Whether the side to move has a man other than pawns and its king: without one a
+// passed move may be the best (zugzwang) and the null-move ideas fail.
+bool hasPieces(const Board& b) {
+    return (b.color[b.player] & ~(b.piece[Piece::pawn] | b.piece[Piece::king])) != 0;
+}
+
+}  // namespace
+
+// Static null move: far above beta at a low depth, the node is taken as a cut-off.
+// Null move: if passing still scores at least beta, the node is cut off (verified by a
+// reduced search from depth 8 on). A null move that reveals a big threat turns the
+// node's forward pruning off.
+bool Task::pruneByNullMove(int& result, int staticEval, int alpha, int beta, int depth, bool& pruning) {
+    if (depth < nullMoveMinDepth || staticEval < beta) return false;
+    const int extra = std::min((staticEval - beta) / nullMoveMarginStep, nullMoveMaxExtraReduction);
+    const int reduced = depth - depth / 4 - extra - nullMoveBaseReduction;
+    make(0);
+    int v = -alphaBeta(-beta, -beta + 1, reduced, 0);
+    unmake(0);
+    if (stopped()) {
+        result = alpha;
+        return true;
+    }
+    if (v >= beta) {
+        if (v > untrustedMate) v = beta;
+        if (depth < nullMoveVerifyDepth) {
+            result = v;
+            return true;
+        }
+        const int w = alphaBeta(beta - 1, beta, reduced, 0);
+        if (w >= beta) {
+            result = w;
+            return true;
+        }
+        pruning = w > threatThreshold;
+    } else {
+        pruning = v > threatThreshold;
+    }
+    return false;
+}
+
+// ProbCut: a capture that beats beta by a depth-dependent margin in a shallow search
+// would beat beta in the full one too.
+bool Task::pruneByProbCut(int& result, int alpha, int beta, int depth, const Move (&hashMove)[2]) {
+    const int probBeta = beta + probCutMargin(depth);
+    Moves list;
+    list.tacticalOnly = true;
+    list.hashMove[0] = hashMove[0];
+    list.hashMove[1] = hashMove[1];
+    list.history = &history;
+    list.stage = board->inCheck() ? 8 : 0;
+    for (Move m; (m = list.selectMove(*board).move) != 0;) {
+        if (board->see(m) < 0) continue;
+        make(m);
+        int v = -qs(-probBeta, -probBeta + 1);
+        if (v >= probBeta) v = -alphaBeta(-probBeta, -probBeta + 1, depth - probCutDepthReduction, 0);
+        unmake(m);
+        if (stopped()) {
+            result = alpha;
+            return true;
+        }
+        if (v >= probBeta) {
+            result = beta;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A quiet move that cut off: killer, refutation of the previous move, and history
+// (good for it, bad for every move tried before it).
+void Task::updateQuietTables(Move m, const Moves& list, int depth, Move previous) {
+    const Board& b = *board;
+    Move (&k)[2] = killer[ply];
+    if (k[0] != m) {
+        k[1] = k[0];
+        k[0] = m;
+    }
+    if (ply >= 1) refutation[previous & 0xFFF] = m;
+    const int bonus = depth * depth;
+    const auto add = [&](uint16_t& counter) {
+        counter = static_cast<uint16_t>(std::min(counter + bonus, 0xFFFF));
+        if (counter > historyLimit) history.rescale(2);
+    };
+    add(history.good[b.cpiece[moveFrom(m)]][moveTo(m)]);
+    for (uint64_t i = 0; i < list.end && list.item[i].move != m; ++i) {
+        const Move other = list.item[i].move;
+        add(history.bad[b.cpiece[moveFrom(other)]][moveTo(other)]);
+    }
+}
+
+int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
+    Board& b = *board;
+    if (depth <= 0) return qs(alpha, beta);
+    if (stopped()) return alpha;
+    if (b.isDraw() != Result::game) return 0;
+
+    const bool pvNode = alpha + 1 < beta;
+
+    // Mate distance: no score here can beat a mate found nearer the root.
+    const int a = std::max(alpha, ply - mate);
+    if (ply - mate >= beta) return ply - mate;
+    const int bb = std::min(beta, mate - 1 - ply);
+    if (mate - 1 - ply <= a) return mate - 1 - ply;
+    int best = ply - mate;
+
+    // Table.
+    const uint64_t k = b.key() ^ (uint64_t(excluded) * excludedKeyMix);
+    Entry::Data hit;
+    const bool found = tt->probe(k, hit);
+    int staticEval;
+    if (found && !pvNode) {
+        const int v = TranspositionTable::fromTable(hit.value, ply);
+        const int s = TranspositionTable::fromTable(hit.score, ply);
+        const Bound bound = hit.bound();
+        if (hit.depth() >= depth || v <= ply - mate || v >= mate - 1 - ply) {
+            if ((bound == Bound::lower && v >= bb) || bound == Bound::exact || (bound == Bound::upper && v <= a))
+                return v;
+            if (v > best && bound != Bound::upper) best = v;
+        }
+        // The stored score refines the static evaluation when its bound allows.
+        staticEval = (bound != Bound::upper && v > s) || (bound != Bound::lower && v < s) ? v : s;
+    } else {
+        staticEval = (*eval)(b, a, bb);
+    }
+    if (ply >= plyLimit) return staticEval;
+
+    const bool inCheck = b.inCheck();
+    bool pruning = !pvNode && !inCheck && a < noPruningMargin && bb > -noPruningMargin;
+    const Move noMoves[2] = {0, 0};
+    const Move (&hashMove)[2] = found ? hit.move : noMoves;
+
+    // Forward pruning.
+    if (pruning && excluded == 0) {
+        const int margin = razorSlope * depth - razorOffset;
+        int result;
+        // Razoring: far below alpha, a quiescence search decides.
+        if (staticEval <= a - margin) {
+            const int r = a - margin;
+            if (qs(r, r + 1) <= r) return a;
+        }
+        if (hasPieces(b)) {
+            // Static null move.
+            if (staticEval >= bb + margin && staticEval < noPruningMargin) return staticEval;
+            if (pruneByNullMove(result, staticEval, a, bb, depth, pruning)) return result;
+        }
+        if (depth >= probCutMinDepth && staticEval >= bb && pruneByProbCut(result, a, bb, depth, hashMove))
+            return result;
+    }
+
+    // Moves.
+    Moves list;
+    list.hashMove[0] = hashMove[0];
+    list.hashMove[1] = hashMove[1];
+    list.killer[0] = killer[ply][0];
+    list.killer[1] = killer[ply][1];
+    const Move previous = line.n > 0 ? line.move[line.n - 1] : Move(0);
+    list.refutation = refutation[previous & 0xFFF];
+    list.history = &history;
+    list.stage = inCheck ? 8 : 0;
+    int quiets = 0;
+    bool singular = false;
+
+    // Singular test data of the entry.
+    const int singularBeta = found ? hit.value - singularMarginPerDepth * depth : 0;
+    const int singularDepth = depth - std::max(depth / 4, 2) - 2;
+    const bool knownSingular = found && hit.singular() && hit.depth() >= depth;
+    const bool singularCandidateEntry = found && depth >= singularMinDepth && excluded == 0 &&
+                                        hit.depth() >= depth - singularEntrySlack && hit.bound() != Bound::upper;
+
+    alpha = a;
+    for (;;) {
+        const MoveItem& item = list.selectMove(b);
+        const Move m = item.move;
+        if (m == 0) break;
+        if (m == excluded) continue;
+
+        const int check = b.giveCheck(m);
+        bool good = item.value > 0;
+        if (pvNode && !good) good = b.isTactical(m) || check != 0 || inCheck;
+
+        // Late-move pruning.
+        if (!good) {
+            ++quiets;
+            if (pruning && quiets > depth * depth + lateMoveBase && check == 0) continue;
+        }
+        // Exchange pruning.
+        if (pruning && depth < exchangePruningMaxDepth && quiets >= exchangePruningMinQuiets && b.see(m) < 0)
+            continue;
+
+        // Extensions: singular, else check.
+        int extension;
+        if (singularCandidateEntry && m == hit.move[0]) {
+            if (knownSingular) extension = 1;
+            else if (singularBeta - 1 < -noPruningMargin) extension = 0;
+            else extension = alphaBeta(singularBeta - 1, singularBeta, singularDepth, m) <= singularBeta - 1;
+            singular = extension != 0;
+        } else {
+            extension = check != 0 && (!pruning || b.see(m) >= 0);
+        }
+        const int newDepth = depth + extension - 1;
+
+        if (pvNode) pv[ply + 1].n = 0;
+        killer[ply + 2][0] = killer[ply + 2][1] = 0;
+
+        make(m);
+        int h;
+        if (m == list.item[0].move) {
+            h = -alphaBeta(-bb, -alpha, newDepth, 0);
+        } else {
+            // Late-move reduction.
+            int r = good ? 0 : reduction[std::min(depth, reductionSize - 1)][std::min(quiets, reductionSize - 1)];
+            if (r > 0) {
+                const Square to = moveTo(m);
+                const CPiece man = b.cpiece[to];
+                if (pvNode || history.good[man][to] > history.bad[man][to]) --r;
+            }
+            h = -alphaBeta(-alpha - 1, -alpha, newDepth - r, 0);
+            if ((alpha < h && h < bb) || (r >= 1 && h > best)) h = -alphaBeta(-bb, -alpha, newDepth, 0);
+        }
+        unmake(m);
+        if (stopped()) return alpha;
+
+        if (h <= best) continue;
+        if (h <= alpha) {
+            best = h;
+            continue;
+        }
+        tt->store(k, ply, h, staticEval, h < bb ? Bound::exact : Bound::lower, depth, singular, m);
+        if (pvNode) {
+            Line& here = pv[ply];
+            const Line& below = pv[ply + 1];
+            here.move[0] = m;
+            const int tail = std::min(below.n, Line::capacity - 1);
+            std::copy(below.move, below.move + tail, here.move + 1);
+            here.n = tail + 1;
+        }
+        if (h >= bb) {
+            if (!b.isTactical(m) && !inCheck && excluded == 0) updateQuietTables(m, list, depth, previous);
+            return h;
+        }
+        alpha = best = h;
+    }
+
+    if (list.end == 0) return inCheck ? best : 0;  // mated, or stalemate
+    if (best > a) return best;
+    tt->store(k, ply, best, staticEval, Bound::upper, depth, singular, list.item[0].move);
+    return best;
+}
+
+// The gain estimate of a capture or promotion for delta pruning, in centipawns: what
+// the mover and its victim are worth where they stand, blended by the game stage.
+int Task::gain(Move m) const {
+    const Board& b = *board;
+    const Eval& e = *eval;
+    const Eval::Stack& st = e.current();
+    const Color me = b.player, opp = opponent(me);
+    const int mm = me == Color::black ? 56 : 0, om = opp == Color::black ? 56 : 0;
+    const Square from = moveFrom(m), to = moveTo(m);
+    const Piece p = toPiece(b.cpiece[from]);
+    const Piece q = movePromotion(m);
+    const auto pieceAdvantage = [&](Value& g) {
+        if (st.pieces[me] == st.pieces[opp] || st.pieces[me] == st.pieces[opp] - 1) g += e.pieceAdvantage;
+    };
+
+    Value g = -e.positional[p][from ^ mm] - 2 * e.tempo - e.material[p];
+    if (q != Piece::none) {
+        g += e.positional[q][to ^ mm] + e.material[q];
+        if (q == Piece::bishop && b.count(Piece::bishop, me) == 1) g += e.bishopPair;
+        pieceAdvantage(g);
+    } else {
+        g += e.positional[p][to ^ mm] + e.material[p];
+    }
+    const Piece victim = toPiece(b.cpiece[to]);
+    if (victim != Piece::none) {
+        g += e.positional[victim][to ^ om] + e.material[victim];
+        if (victim == Piece::bishop && b.count(Piece::bishop, opp) == 2) g += e.bishopPair;
+        if (victim != Piece::pawn) pieceAdvantage(g);
+    }
+    const int64_t x = int64_t(st.stage) * g.opening + int64_t(64 - st.stage) * g.endgame;
+    const int64_t rounded = x > 0 ? (x + 512) / 1024 : x < 0 ? (x - 512) / 1024 : 0;
+    return static_cast<int>(rounded);
+}
+
+int Task::qs(int alpha, int beta) {
+    if (stopped()) return alpha;
+    Board& b = *board;
+    if (b.isDraw() != Result::game) return 0;
+
+    const bool pvNode = alpha + 1 < beta;
+    int a = std::max(alpha, ply - mate);
+    if (ply - mate >= beta) return ply - mate;
+    int bb = std::min(beta, mate - 1 - ply);
+    if (mate - 1 - ply <= a) return mate - 1 - ply;
+
+    const Key key = b.key();
+    Entry::Data hit;
+    const bool found = tt->probe(key, hit);
+    int staticEval;
+    Move hashMove[2] = {0, 0};
+    if (found) {
+        const int v = TranspositionTable::fromTable(hit.value, ply);
+        const int s = TranspositionTable::fromTable(hit.score, ply);
+        const Bound bound = hit.bound();
+        switch (bound) {
+        case Bound::upper:
+            bb = v;
+            if (v <= a) return v;
+            break;
+        case Bound::exact: return v;
+        case Bound::lower:
+            a = v;
+            if (v >= bb) return v;
+            break;
+        case Bound::none: break;
+        }
+        staticEval = (bound != Bound::upper && v > s) || (bound != Bound::lower && v < s) ? v : s;
+        hashMove[0] = hit.move[0];
+        hashMove[1] = hit.move[1];
+    } else {
+        staticEval = (*eval)(b, a, bb);
+    }
+
+    int best = ply - mate;
+    alpha = a;
+    const bool inCheck = b.inCheck();
+
+    // Stand pat: the side to move may decline every capture.
+    if (!inCheck && staticEval > ply - mate) {
+        best = staticEval;
+        if (staticEval > alpha) {
+            tt->store(key, ply, staticEval, staticEval, staticEval < bb ? Bound::exact : Bound::lower, 0, false, hashMove[0]);
+            alpha = staticEval;
+            if (staticEval >= bb) return staticEval;
+        }
+    }
+    if (ply >= plyLimit) return staticEval;
+    selDepth = std::max(selDepth, ply);
+
+    const int storeDepth = inCheck ? 1 : 0;
+    Moves list;
+    list.tacticalOnly = true;
+    list.hashMove[0] = hashMove[0];
+    list.hashMove[1] = hashMove[1];
+    list.history = &history;
+    list.stage = inCheck ? 8 : 0;
+    for (Move m; (m = list.selectMove(b).move) != 0;) {
+        if (!inCheck && b.see(m) < 0) continue;  // losing captures are not worth a look
+        int v;
+        // Delta pruning: even the gain estimate of the capture leaves it below alpha.
+        if (!pvNode && !inCheck && (v = staticEval + deltaMargin + gain(m)) <= alpha && b.giveCheck(m) == 0) {
+        } else {
+            make(m);
+            v = -qs(-bb, -alpha);
+            unmake(m);
+        }
+        if (stopped()) return alpha;
+
+        if (v <= best) continue;
+        if (v <= alpha) {
+            best = v;
+            continue;
+        }
+        tt->store(key, ply, v, staticEval, v < bb ? Bound::exact : Bound::lower, storeDepth, false, m);
+        alpha = v;
+        if (v >= bb) return v;
+        best = v;
+    }
+
+    if (best > a) return best;
+    tt->store(key, ply, best, staticEval, Bound::upper, storeDepth, false, hashMove[0]);
+    return best;
+}
+
+}  // namespace kovalt

@@ -1,0 +1,187 @@
+// The thread body of a task: iterative deepening, the MultiPV lines of each depth,
+// the aspiration windows around each line and the search of the root moves.
+#include <algorithm>
+
+#include "search/eval.hpp"
+#include "search/search.hpp"
+#include "util/message.hpp"
+
+namespace kovalt {
+
+namespace {
+
+constexpr int widestBound = 29999;
+constexpr int lowestRootAlpha = -29998;
+constexpr int noScore = -30000;             // below every score a root move can get
+constexpr int aspirationHalfWidth = 10;
+constexpr int aspirationMaxDepth = 4;       // up to this depth: no window
+constexpr double lateFailLowShare = 0.3;    // a fail low after this share of the budget
+                                            // makes the main task take its longer one
+constexpr int reportDepth = 11;             // from here the main task reports every new
+                                            // best root move
+constexpr int helperSkipCycle = 4;          // helpers skip depths where id + d is a multiple
+
+}  // namespace
+
+void Task::make(Move m) {
+    board->update(m, tt);
+    if (m) eval->update(*board, m);
+    line.move[line.n++] = m;
+    ++ply;
+    nodes = nodes + 1;  // only this thread writes the counter
+    if (nodes >= search->option.nodes.limit) [[unlikely]]
+        stop.store(true, std::memory_order_relaxed);
+}
+
+void Task::unmake(Move m) {
+    --ply;
+    --line.n;
+    board->restore(m);
+    if (m) --eval->ply;
+}
+
+void Task::iterate() {
+    const Option& option = search->option;
+    Message* message = search->message;
+    if (message) message->log<'#'>("smp > task[", id, "] iterate");
+
+    // A position without a legal move has nothing to search: its best move stays 0.
+    if (moves.end > 0) {
+        const int last = std::min(option.depth.last, Option::maxDepth);
+        for (int d = std::max(option.depth.first, 1); persist(d); ++d) {
+            // Helpers spread over the depths so that they do not all repeat the main task.
+            if (id != 0 && d < last && (id + d) % helperSkipCycle == 0) continue;
+
+            pvIdx = 0;
+            int bound = widestBound;
+            while (pvIdx < info.multiPV && !stopped()) {
+                aspiration(bound, d);
+                if (info.score[pvIdx] >= bound) aspiration(widestBound, d);
+                for (int c = pvIdx; c > 0 && info.score[c] > info.score[c - 1]; --c) info.swapLines(c, c - 1);
+                bound = info.score[pvIdx];
+                ++pvIdx;
+            }
+            reorderRootMoves();
+            if (id == 0) search->toUCI();
+        }
+    }
+
+    stop.store(true, std::memory_order_release);
+    if (message) message->log<'#'>("smp> task[", id, "] finished: ", info.toUCI(*tt, nodes));
+}
+
+void Task::reorderRootMoves() {
+    const auto end = static_cast<int>(moves.end);
+    for (int i = 0; i < info.multiPV && i < end; ++i) {
+        if (info.pv[i].n == 0) continue;  // an empty line has no first move
+        const Move first = info.pv[i].move[0];
+        for (int j = i + 1; j < end; ++j)
+            if (moves.item[j].move == first) {
+                std::rotate(moves.item + i, moves.item + j, moves.item + j + 1);
+                break;
+            }
+    }
+}
+
+void Task::aspiration(int beta, int depth) {
+    Option& option = search->option;
+    const auto v = [&] { return info.score[pvIdx]; };
+
+    if (depth <= aspirationMaxDepth) {
+        alphaBetaRoot(lowestRootAlpha, beta, depth);
+        return;
+    }
+    if (stopped()) return;
+
+    int lo = v() - aspirationHalfWidth;
+    int hi = v() + aspirationHalfWidth;
+    int delta = aspirationHalfWidth;
+    for (;;) {
+        const int a = std::max(lo, lowestRootAlpha);
+        const int b = std::min(hi, beta);
+        alphaBetaRoot(a, b, depth);
+        if (lo > lowestRootAlpha && v() <= a) {  // fail low
+            if (id == 0 && !option.ponder &&
+                search->timer.time() > lateFailLowShare * option.time.max.load())
+                option.time.extended = true;
+            hi = (a + b) / 2;
+            lo = v() - delta;
+        } else if (hi < beta && v() >= b) {  // fail high
+            lo = (a + b) / 2;
+            hi = v() + delta;
+        } else {
+            return;
+        }
+        delta *= 2;
+        if (stopped()) return;
+    }
+}
+
+void Task::alphaBetaRoot(int alpha, int beta, int depth) {
+    Board& b = *board;
+    const int alphaIn = alpha;
+    const int w = (*eval)(b, alpha, beta);  // only for the table
+    const bool inCheck = b.inCheck();
+    const int end = static_cast<int>(moves.end);
+    pv[0].n = 0;
+    selDepth = 0;
+    int best = noScore;
+
+    for (int i = pvIdx; i < end; ++i) {
+        const Move m = moves.item[i].move;
+        const int extension = b.giveCheck(m);  // a double check extends by two plies
+        const bool good = moves.item[i].value > 0 || b.isTactical(m) || extension != 0 || inCheck;
+        const int newDepth = depth + extension - 1;
+
+        pv[1].n = 0;
+        make(m);
+        int h;
+        if (i == pvIdx) {
+            h = -alphaBeta(-beta, -alpha, newDepth, 0);
+        } else {
+            const int r = good ? 0 : reduction[std::min(depth, reductionSize - 1)][0];
+            h = -alphaBeta(-alpha - 1, -alpha, newDepth - r, 0);
+            if ((alpha < h && h < beta) || (r > 0 && h > best)) h = -alphaBeta(-beta, -alpha, newDepth, 0);
+        }
+        unmake(m);
+
+        info.nodes = nodes;
+        std::fill(std::begin(info.depth), std::end(info.depth), depth);
+        info.time = search->timer.time();
+        if (stopped()) return;  // the move in progress is dropped
+
+        const auto record = [&] {
+            Line& rootLine = pv[0];
+            rootLine.move[0] = m;
+            const int tail = std::min(pv[1].n, Line::capacity - 1);
+            std::copy(pv[1].move, pv[1].move + tail, rootLine.move + 1);
+            rootLine.n = tail + 1;
+            info.store(pvIdx, h, depth, selDepth, rootLine);
+        };
+        const auto report = [&] {
+            if (depth >= reportDepth && id == 0 && pvIdx == 0) search->toUCI();
+        };
+
+        if (h > best) {
+            best = h;
+            if (h > alpha) {
+                std::rotate(moves.item + pvIdx, moves.item + i, moves.item + i + 1);
+                record();
+                if (pvIdx == 0)
+                    tt->store(b.key(), 0, h, w, h < beta ? Bound::exact : Bound::lower, depth, false, m);
+                report();
+                if (h >= beta) return;
+                alpha = h;
+                continue;
+            }
+        }
+        if (i == pvIdx) {  // a line's first move is always recorded, for the aspiration
+            record();
+            report();
+        }
+    }
+    if (best <= alphaIn && pvIdx == 0)
+        tt->store(b.key(), 0, best, w, Bound::upper, depth, false, moves.item[0].move);
+}
+
+}  // namespace kovalt

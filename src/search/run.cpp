@@ -1,0 +1,179 @@
+// Running one search: every task launched on a thread of its own, the polling on the
+// calling thread (input, time, nodes, the main task's end), then the stop and join of
+// the tasks in index order.
+#include "search/run.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+#include "search/search.hpp"
+#include "util/message.hpp"
+
+namespace kovalt {
+
+TaskBody taskBody = [](Task& task) { task.iterate(); };
+
+namespace {
+
+constexpr auto pollInterval = std::chrono::milliseconds(1);
+
+bool contains(std::string_view line, std::string_view word) { return line.find(word) != std::string_view::npos; }
+
+// Whether the command loop acts on a line before its "quit" rule: one of the words it
+// dispatches on ("ucinewgame" contains "uci").
+bool loopCommand(std::string_view line) {
+    for (const std::string_view word : {"uci", "isready", "setoption", "position", "go", "stop", "ponderhit"})
+        if (contains(line, word)) return true;
+    return false;
+}
+
+bool localCommand(std::string_view line) {
+    for (const std::string_view word : {"test", "perft", "bench"})
+        if (line.substr(0, word.size()) == word) return true;
+    return false;
+}
+
+// Lines the command loop passes over: empty lines, '#' lines, and "debug" or
+// "register" lines that none of its other rules takes. Taken out at the head of the
+// queue during a search, they would otherwise hide a "stop" behind them.
+bool ignoredByLoop(const std::string* line) {
+    if (!line) return false;
+    if (line->empty() || (*line)[0] == '#') return true;
+    if (loopCommand(*line) || contains(*line, "quit") || localCommand(*line)) return false;
+    return contains(*line, "debug") || contains(*line, "register");
+}
+
+// Lines on which the command loop ends: the end of the input, "quit", "xboard".
+bool endsLoop(const std::string* line) {
+    if (!line) return true;
+    if (line->empty() || (*line)[0] == '#' || loopCommand(*line)) return false;
+    if (contains(*line, "quit")) return true;
+    return !localCommand(*line) && !contains(*line, "debug") && !contains(*line, "register") &&
+           contains(*line, "xboard");
+}
+
+}  // namespace
+
+int64_t taskCpu(int id, int count, int offset, int step) {
+    int64_t cpu = int64_t(offset) + int64_t(step) * id;
+    if (count > 0 && step != 0 && cpu >= count) cpu = cpu % count + (cpu / count) % step;
+    return cpu;
+}
+
+void Task::go(const Moves& searchMoves) {
+    prepare(searchMoves);
+    Message* channel = search->message;
+    if (channel) channel->log<'#'>("smp> task[", id, "] launched");
+    // Nothing may leave a thread (it would end the process): what ends the body is
+    // kept for the join to raise, and the whole search stops, since a failed task
+    // cannot do its part.
+    thread = std::thread([this, body = taskBody] {
+        try {
+            body(*this);
+        } catch (...) {
+            error = std::current_exception();
+            search->mainTask->stop.store(true, std::memory_order_release);
+        }
+        stop.store(true, std::memory_order_release);
+    });
+    const CPUAffinity& affinity = search->option.cpu.affinity;
+    if (affinity.step != 0) {
+        const int count = search->option.cpu.count;
+        const int64_t cpu = taskCpu(id, count, affinity.offset, affinity.step);
+        if (placeable(cpu, count)) setAffinity(static_cast<int>(cpu));
+        if (channel) channel->log<'#'>("smp> thread ", id, " associated to cpu ", cpu);
+    }
+}
+
+void Search::go(const Option& limits, Moves searchMoves) {
+    timer.start();
+    ponderhitTaken = false;
+    tt->newSearch();
+    for (auto& t : task) t->clearTables();
+    option = limits;
+
+    // The start depth: a root entry of the table already holds the shallower depths.
+    int first = 1;
+    Entry::Data hit;
+    if (searchMoves.end == 0 && tt->probe(mainTask->board->key(), hit))
+        first = hit.bound() == Bound::exact ? hit.depth() : hit.depth() - 1;
+    // Not below 1 (an entry of the quiescence search has depth 0), and not beyond the
+    // last depth, so that a search with a depth limit always searches something.
+    first = std::max(1, std::min(first, option.depth.last));
+    option.depth.first = first;
+    // A forced move in a game needs no more than one iteration.
+    if (option.gameMode && mainTask->moves.end == 1) option.depth.last = first;
+
+    size_t launched = 0;
+    try {
+        for (; launched < task.size(); ++launched) task[launched]->go(searchMoves);
+    } catch (...) {
+        // A thread that cannot start: the tasks already running are stopped and joined
+        // before the error leaves.
+        finish(launched + 1);
+        throw;
+    }
+    while (keepSearching()) std::this_thread::sleep_for(pollInterval);
+    finish(task.size());
+}
+
+void Search::finish(size_t count) {
+    std::exception_ptr error;
+    // Each task is stopped only once the ones before it are joined.
+    for (size_t i = 0; i < count && i < task.size(); ++i) {
+        Task& t = *task[i];
+        t.stop.store(true, std::memory_order_release);
+        if (t.thread.joinable()) t.thread.join();
+        t.thread = std::thread();
+        if (message) message->log<'#'>("smp> task[", t.id, "] terminated");
+        if (!error && t.error) error = t.error;
+        t.error = nullptr;
+    }
+    timer.stop();
+    if (error) std::rethrow_exception(error);
+}
+
+bool Search::keepSearching() {
+    if (message) {
+        while (message->takeIf(0, ignoredByLoop)) {
+        }
+        if (option.ponder && message->has("ponderhit", 0)) {
+            // The move pondered on was played: from now on the search is a timed one,
+            // with the time spent so far added to its budgets.
+            option.ponder = false;
+            ponderhitTaken = true;
+            const double elapsed = timer.time(), max = option.time.max;
+            char note[128];
+            std::snprintf(note, sizeof note, "ponderhit> time: %.3f ; timeMax: %.3f \u2b62 %.3f", elapsed, max,
+                          elapsed + max);
+            message->log<'#'>(note);
+            option.time.max = option.time.max + timer.time();
+            option.time.extra = option.time.extra + timer.time();
+        }
+        // The "ponderhit" acted on stays queued for the front end: look behind it.
+        size_t at = 0;
+        if (ponderhitTaken && message->has("ponderhit", 0)) {
+            at = 1;
+            while (message->takeIf(1, ignoredByLoop)) {
+            }
+        }
+        if (message->has("stop", at)) return false;
+        if (message->has("isready", at)) {
+            message->send("readyok");
+            message->takeIf(at, [](const std::string* line) { return line && *line == "isready"; });
+        }
+        // A search with no limit of its own would otherwise outlive the engine: the end
+        // of the input or a "quit" ends it, and stays queued for the loop to act on.
+        const bool limitless = option.ponder || (option.time.budget() == HUGE_VAL &&
+                                                 option.nodes.limit == Option::noNodeLimit);
+        if (limitless && (message->isClosed() || message->inspect(at, endsLoop))) return false;
+    }
+    // A budget that is not a number counts as spent.
+    if (!option.ponder && !(timer.time() < option.time.budget())) return false;
+    return nodes() < option.nodes.limit && !mainTask->stopped();
+}
+
+}  // namespace kovalt

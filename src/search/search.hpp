@@ -1,0 +1,224 @@
+#pragma once
+// The search service and its records: one Search held by the front end, one Task per
+// search thread, the limits of a search (Option) and each task's results (Info).
+//
+// Threads: every task searches on a thread of its own; the front end's thread polls.
+// What several threads touch during a search is atomic: the table entries (table.hpp),
+// each task's stop flag and node counter, and the parts of Option that the polling
+// thread and the main task change (time budget, ponder flag). Everything else a task
+// touches is its own, and the front end reads it only after the threads are joined.
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/board.hpp"
+#include "board/move.hpp"
+#include "search/table.hpp"
+#include "util/util.hpp"
+
+namespace kovalt {
+
+class Eval;
+class Message;
+struct Search;
+
+// A value that one thread writes while others read it: an atomic with relaxed order
+// that copies like a plain value (copies happen only while no search runs).
+template <class T>
+class Relaxed {
+public:
+    Relaxed(T value = T{}) noexcept : v(value) {}
+    Relaxed(const Relaxed& o) noexcept : v(o.load()) {}
+    Relaxed& operator=(const Relaxed& o) noexcept {
+        store(o.load());
+        return *this;
+    }
+    Relaxed& operator=(T value) noexcept {
+        store(value);
+        return *this;
+    }
+    operator T() const noexcept { return load(); }
+    T load() const noexcept { return v.load(std::memory_order_relaxed); }
+    void store(T value) noexcept { v.store(value, std::memory_order_relaxed); }
+    // For read-modify-write operations (fetch_add and the like).
+    std::atomic<T>& atomic() noexcept { return v; }
+
+private:
+    std::atomic<T> v;
+};
+
+// CPU placement of the search threads: step 0 places nothing.
+struct CPUAffinity {
+    int offset = 0;
+    int step = 0;
+};
+
+// The limits and switches of one search, built by the front end.
+struct Option {
+    static constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+    static constexpr uint64_t noNodeLimit = std::numeric_limits<uint64_t>::max();
+    static constexpr int maxDepth = 127;  // Depth.last = maxDepth: no depth limit
+
+    // Seconds. Two threads change the budget during a search: the polling thread adds
+    // the pondering time to max and extra on "ponderhit", and the main task switches
+    // to the longer budget after a late fail low. The main task never writes max or
+    // extra; it only raises `extended`, so neither thread can lose the other's update.
+    struct Time {
+        Relaxed<double> max{notANumber};    // the move's time budget
+        Relaxed<double> extra{notANumber};  // the longer budget the main task may take
+        Relaxed<bool> extended{false};      // the main task has taken `extra`
+        // The budget in force.
+        double budget() const noexcept { return extended ? extra.load() : max.load(); }
+    } time;
+    struct Nodes {
+        uint64_t limit = 0;  // all tasks together; noNodeLimit for none
+    } nodes;
+    struct Depth {
+        int first = 0;  // overwritten by Search::go
+        int last = 0;   // maxDepth: no limit
+    } depth;
+    struct Score {
+        int value = 0;  // initial score of line 0
+    } score;
+    struct CPU {
+        int count = 0;
+        CPUAffinity affinity;
+    } cpu;
+    int multiPV = 0;
+    bool gameMode = false;
+    Relaxed<bool> ponder{false};  // cleared by "ponderhit" on the polling thread
+    bool sendInfo = false;        // false: the info lines are only logged
+};
+
+// A task's results, one line per principal variation, best first.
+struct Info {
+    static constexpr int maxLines = 256;
+
+    Line pv[maxLines];
+    uint64_t nodes = 0;                      // Task::nodes when it last finished a root move
+    double time = Option::notANumber;        // Search::timer at that moment
+    int score[maxLines] = {};
+    int depth[maxLines] = {};
+    int seldepth[maxLines] = {};
+    int multiPV = 0;                         // lines in use
+
+    // Records line i; a later line that starts with the same move is dropped.
+    void store(int i, int value, int lineDepth, int lineSeldepth, const Line& line);
+    // Exchanges two lines whole.
+    void swapLines(int i, int j);
+    // The UCI info lines of lines 0 .. multiPV - 1, joined by '\n', no final line feed.
+    std::string toUCI(const TranspositionTable& table, uint64_t nodeCount) const;
+};
+
+// The UCI text of a score: "cp N" (a negative score halved) or "mate N".
+std::string scoreToUCI(int score);
+
+// One search thread's state. Large (lines, tables): held on the heap by Search.
+struct Task {
+    static constexpr int maxPly = 127;      // the deepest node; killers reach maxPly + 2
+    static constexpr int reductionSize = 32;
+
+    Search* search = nullptr;
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Eval> eval;
+    TranspositionTable* tt = nullptr;
+    Info info;
+    Moves moves;                 // the root list; after a search item 0 is the best move
+    Line line;                   // moves from the root to the current node
+    Line pv[maxPly + 1];         // pv[p]: the best line found from ply p
+    History history;
+    uint8_t reduction[reductionSize][reductionSize] = {};  // [depth][move count]
+    Move killer[maxPly + 2][2] = {};
+    Move refutation[4096] = {};  // by a move's from and to squares
+    Relaxed<uint64_t> nodes{0};  // written by the task's thread, summed by others
+    int ply = 0;
+    int pvIdx = 0;
+    int selDepth = 0;
+    int id = 0;
+    // The deepest ply this search may reach: maxPly, or less when the board's record
+    // stack (4096 records) has less room above the position.
+    int plyLimit = maxPly;
+    std::thread thread;
+    std::atomic<bool> stop{true};
+    std::exception_ptr error;    // what ended the task's thread, for the join to raise
+
+    Task();
+    ~Task();
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    // Set-up by the front end.
+    void clone(Search* owner, uint32_t taskId);
+    template <Copy C = Copy::on>
+    void position(const Board& root);
+
+    // Zeroes the learnt tables: pawn cache, killers, refutations, history.
+    void clearTables();
+    // The reset before a launch: lines, counters and results emptied, the stop flag
+    // cleared; a non-empty `searchMoves` list replaces the root list.
+    void prepare(const Moves& searchMoves);
+
+    // Whether to start an iteration of depth d.
+    bool persist(int d) const;
+    // The thread body: iterative deepening until persist refuses or the task is
+    // stopped; then the task raises its own stop flag. Runs on the calling thread.
+    void iterate();
+    // Launches iterate() on a thread of its own (the thread-run module).
+    void go(const Moves& searchMoves);
+
+    // The root search and the searches below it.
+    void aspiration(int beta, int depth);
+    void alphaBetaRoot(int alpha, int beta, int depth);
+    int alphaBeta(int alpha, int beta, int depth, Move excluded);
+    int qs(int alpha, int beta);
+
+    bool stopped() const noexcept { return stop.load(std::memory_order_relaxed); }
+
+private:
+    // Making and taking back a move inside the search (null move 0 included).
+    void make(Move m);
+    void unmake(Move m);
+    void reorderRootMoves();
+    void updateQuietTables(Move m, const Moves& list, int depth, Move previous);
+    bool pruneByNullMove(int& result, int eval, int alpha, int beta, int depth, bool& pruning);
+    bool pruneByProbCut(int& result, int alpha, int beta, int depth, const Move (&hashMove)[2]);
+    int gain(Move m) const;
+};
+
+// The search service held by the front end.
+struct Search {
+    std::vector<std::unique_ptr<Task>> task;  // task[0] is the main task
+    Task* mainTask = nullptr;
+    TranspositionTable* tt = nullptr;
+    Option option;
+    Chrono timer;
+    Message* message = nullptr;
+    Eval* eval = nullptr;  // the main task's evaluator
+    // The polling has acted on a "ponderhit" of this search; the line stays queued for
+    // the front end, and the polling looks past it (the thread-run module).
+    bool ponderhitTaken = false;
+
+    // Sizes the table and every task's pawn cache (bytes at least 1 MB).
+    void resize(uint64_t bytes);
+    // Sets the number of tasks; new tasks are cloned, mainTask and eval set. Tasks
+    // still need position() before a search.
+    void setTaskCount(size_t count);
+    // Runs one search from start to end (the thread-run module).
+    void go(const Option& limits, Moves searchMoves);
+    // The polling test: true while the search must go on (the thread-run module).
+    bool keepSearching();
+    // Stops and joins the first `count` tasks in index order, stops the timer, and
+    // raises again what ended a task's thread (the thread-run module).
+    void finish(size_t count);
+    // The main task's report: info lines sent, or only logged without sendInfo.
+    void toUCI();
+    // Nodes of all tasks together (the other tasks keep counting).
+    uint64_t nodes() const;
+};
+
+}  // namespace kovalt

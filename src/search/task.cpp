@@ -1,0 +1,165 @@
+// Setting the search up: the task array, the tables' sizes, a task's own tables and
+// its root position, the reset before a launch, and whether to start another iteration.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "search/eval.hpp"
+#include "search/search.hpp"
+#include "util/message.hpp"
+
+namespace kovalt {
+
+namespace {
+
+constexpr size_t maxTasks = 256;
+constexpr double depthReductionWeight = 1.1;  // reduction grows with ln(depth) ...
+constexpr double countReductionWeight = 0.7;  // ... and with ln(move count)
+constexpr double timeToStartIteration = 0.7;  // share of the budget after which no
+                                              // new iteration starts
+constexpr int mateIterationSlack = 30004;     // iterating goes 4 plies past a mate
+
+// Whether a side's men can never give a position more legal moves than a move list
+// holds: at most 16 men, at most 8 pawns, and no more promoted pieces than missing
+// pawns. Every position reached from such a position keeps the property.
+bool sideFits(const Board& b, Color c) {
+    const auto n = [&](Piece p) { return b.count(p, c); };
+    const int pawns = n(Piece::pawn);
+    const int promoted = std::max(0, n(Piece::knight) - 2) + std::max(0, n(Piece::bishop) - 2) +
+                         std::max(0, n(Piece::rook) - 2) + std::max(0, n(Piece::queen) - 1);
+    return std::popcount(b.color[c]) <= 16 && pawns <= 8 && promoted <= 8 - pawns;
+}
+
+}  // namespace
+
+Task::Task() = default;
+Task::~Task() {
+    // A thread still attached here would end the process: stop and join it first.
+    if (thread.joinable()) {
+        stop.store(true, std::memory_order_release);
+        thread.join();
+    }
+}
+
+void Task::clone(Search* owner, uint32_t taskId) {
+    stop.store(true, std::memory_order_release);
+    search = owner;
+    tt = owner->tt;
+    eval = std::make_unique<Eval>(tt ? uint64_t(tt->entry.size()) : 0);
+    for (auto& k : killer) k[0] = k[1] = 0;
+    std::fill(std::begin(refutation), std::end(refutation), Move(0));
+    history.clear();
+    for (int d = 0; d < reductionSize; ++d)
+        for (int m = 0; m < reductionSize; ++m) {
+            const double r = (d ? depthReductionWeight * std::log(d) : 0.0) +
+                             (m ? countReductionWeight * std::log(m) : 0.0);
+            reduction[d][m] = static_cast<uint8_t>(r);
+        }
+    id = static_cast<int>(taskId);
+}
+
+template <Copy C>
+void Task::position(const Board& root) {
+    static_assert(C == Copy::on);
+    board = root.dup();
+    // Every ply the search adds takes a record of the board's stack.
+    plyLimit = std::min(maxPly, Board::stackSize - 1 - board->ply);
+
+    Entry::Data hit;
+    const bool found = tt && tt->probe(board->key(), hit);
+    moves = Moves{};
+    moves.hashMove[0] = found ? hit.move[0] : Move(0);
+    moves.hashMove[1] = found ? hit.move[1] : Move(0);
+    moves.killer[0] = killer[2][0];
+    moves.killer[1] = killer[2][1];
+    moves.refutation = refutation[2];
+    moves.history = &history;
+    moves.stage = board->inCheck() ? 8 : 0;
+    // A position whose moves could overrun a move list, or with no record left for a
+    // move, is given no root move: its search ends at once with move 0.
+    if (plyLimit >= 1 && sideFits(*board, Color::white) && sideFits(*board, Color::black))
+        while (moves.selectMove(*board).move != 0) {
+        }
+    moves.index = 0;
+    eval->set(*board);
+}
+template void Task::position<Copy::on>(const Board&);
+
+void Task::clearTables() {
+    if (eval) eval->clearCache();
+    for (auto& k : killer) k[0] = k[1] = 0;
+    std::fill(std::begin(refutation), std::end(refutation), Move(0));
+    history.clear();
+}
+
+void Task::prepare(const Moves& searchMoves) {
+    const Option& option = search->option;
+    line.n = 0;
+    pv[0].n = 0;
+    ply = 0;
+    pvIdx = 0;
+    selDepth = 0;
+    nodes = 0;
+    error = nullptr;
+    if (searchMoves.end > 0) {
+        moves = searchMoves;
+        moves.end = std::min<uint64_t>(moves.end, Moves::capacity - 1);
+        moves.item[moves.end] = {};
+        moves.index = 0;
+    }
+    if (moves.end == 0) moves.item[0] = {};  // the best move of a search without moves
+
+    // More lines than root moves would leave empty lines that outrank real ones.
+    const int legal = static_cast<int>(moves.end);
+    info.multiPV = std::clamp(option.multiPV, 1, std::max(legal, 1));
+    info.nodes = 0;
+    info.time = 0;
+    for (int i = 0; i < Info::maxLines; ++i) {
+        info.score[i] = info.depth[i] = info.seldepth[i] = 0;
+        info.pv[i].n = 0;
+    }
+    info.score[0] = option.score.value;
+    stop.store(false, std::memory_order_release);
+}
+
+bool Task::persist(int d) const {
+    const Option& option = search->option;
+    if (!option.ponder && id == 0) {
+        const double elapsed = search->timer.time();
+        // A budget that is not a number counts as spent.
+        if (!(elapsed < timeToStartIteration * option.time.budget())) return false;
+    }
+    if (stopped() || option.depth.last < d || d > Option::maxDepth) return false;
+    if (info.multiPV > 1) return true;
+    return d - mateIterationSlack <= info.score[0] && info.score[0] <= mateIterationSlack - d;
+}
+
+void Search::resize(uint64_t bytes) {
+    tt->resize(bytes);
+    for (auto& t : task)
+        if (t->eval) t->eval->resizeCache(bytes);
+    if (message && message->isLogging()) {
+        const uint64_t n = tt->entry.size();
+        message->log<'#'>("Transposition: size = ", n * sizeof(Entry), ", entries = ", n);
+    }
+}
+
+void Search::setTaskCount(size_t count) {
+    count = std::clamp<size_t>(count, 1, maxTasks);
+    const size_t old = task.size();
+    task.resize(count);
+    for (size_t i = old; i < count; ++i) {
+        task[i] = std::make_unique<Task>();
+        task[i]->clone(this, static_cast<uint32_t>(i));
+    }
+    mainTask = task[0].get();
+    eval = mainTask->eval.get();
+}
+
+uint64_t Search::nodes() const {
+    uint64_t sum = 0;
+    for (const auto& t : task) sum += t->nodes;
+    return sum;
+}
+
+}  // namespace kovalt

@@ -1,0 +1,133 @@
+// "go" and its answer: the words of a search, the time allocation, "bestmove", and
+// the late answer to "stop" and "ponderhit".
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "uci/uci.hpp"
+#include "util/convert.hpp"
+
+namespace kovalt {
+
+namespace {
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (i < text.size()) {
+        while (i < text.size() && blank(text[i])) ++i;
+        size_t j = i;
+        while (j < text.size() && !blank(text[j])) ++j;
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+// Milliseconds of a clock word: a finite number; "inf" and "nan" read as numbers but
+// would make the time allocation meaningless.
+double readMilliseconds(std::string_view text) {
+    const double value = toDouble(text);
+    if (!std::isfinite(value)) throw ConversionError(text, "a finite number of milliseconds");
+    return value;
+}
+
+}  // namespace
+
+Affinity readAffinity(std::string_view text) {
+    Affinity a;
+    if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
+        a.offset = toInt(text.substr(0, colon));
+        a.step = toInt(text.substr(colon + 1));
+    } else {
+        a.step = toInt(text);
+    }
+    return a;
+}
+
+double Uci::setTime() {
+    const Clock& c = clock[board.player];
+    const double t = c.time, inc = c.inc;
+    const double mtg = movesToGo > 0 ? movesToGo : defaultMovesToGo;
+    double budget;
+    if (t > 0) {
+        const double total = t + inc * mtg;
+        budget = std::min(t - clockReserve, std::max(total - 1, 0.95 * total) / mtg);
+    } else if (inc > 0) {
+        budget = std::max(inc - 1, 0.95 * inc) - moveTimeReserve;
+    } else if (clockGiven) {
+        // A clock was given but leaves nothing (zero or negative time, no increment):
+        // play at once rather than think forever.
+        budget = minimumBudget;
+    } else {
+        budget = std::numeric_limits<double>::infinity();
+    }
+    return std::max(budget, minimumBudget);
+}
+
+double Uci::setExtraTime(double max) {
+    const Clock& c = clock[board.player];
+    const double extra = std::max(max, std::min(0.1 * c.time, 2 * max));
+    message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra);
+    return extra;
+}
+
+Uci::GoWords Uci::readGo(std::string_view text) {
+    GoWords limits;
+    moves.end = 0;
+    moves.index = 0;
+    for (Clock& c : clock) c = Clock{0.0, 0.0};
+    pondering = infinite = false;
+    // The number of moves to the time control counts for the "go" that gives it only:
+    // a later "go" without the word must not plan with a stale count.
+    movesToGo = 0;
+    clockGiven = false;
+
+    const std::vector<std::string_view> list = words(text);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string_view word = list[i];
+        const bool hasValue = i + 1 < list.size();
+        const std::string_view value = hasValue ? list[i + 1] : std::string_view();
+        // A bad value is answered and only its word is ignored: the search still runs.
+        try {
+            if (word == "ponder") {
+                pondering = true;
+            } else if (word == "infinite") {
+                limits.depth = depthMax;
+                infinite = true;
+            } else if (word == "searchmoves") {
+                searchmoves(list);
+            } else if (!hasValue) {
+                continue;
+            } else if (word == "wtime" || word == "btime" || word == "winc" || word == "binc") {
+                const Color side = word[0] == 'w' ? Color::white : Color::black;
+                double& field = word[1] == 't' ? clock[side].time : clock[side].inc;
+                field = readMilliseconds(value) * 0.001;
+                clockGiven = true;
+            } else if (word == "movetime") {
+                clock[board.player].inc = readMilliseconds(value) * 0.001;
+                clockGiven = true;
+            } else if (word == "movestogo") {
+                movesToGo = toInt(value);
+            } else if (word == "depth" || word == "mate") {
+                limits.depth = std::clamp(toInt(value), 1, depthMax);
+            } else if (word == "nodes") {
+                limits.nodes = toUlong(value);
+            }
+        } catch (const ConversionError& e) {
+            message.send("info error ", word, " ignored: ", e.what());
+        }
+    }
+
+    if (fixedDepth >= 0) limits.depth = std::clamp(fixedDepth, 1, depthMax);
+    if (fixedMoveTime > 0) {
+        clock[board.player] = Clock{0.0, fixedMoveTime * 0.001};
+        clockGiven = true;
+    }
+    limits.max = setTime();
+    limits.extra = setExtraTime(limits.max);
+    return limits;
+}
+
+}  // namespace kovalt

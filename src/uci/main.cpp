@@ -1,0 +1,35 @@
+// The engine host: builds the channel, the position, the table and one task, sets the
+// defaults that "uci" announces, and runs the command loop on standard input.
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "uci/uci.hpp"
+
+int main() {
+    using namespace kovalt;
+    // A closed standard output then fails a write (the loop ends) instead of killing
+    // the process in the middle of a line.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        Message message("engine");
+        auto board = std::make_unique<Board>();
+        auto table = std::make_unique<TranspositionTable>();  // outlives the tasks
+        auto uci = std::make_unique<Uci>(*board, message);
+        uci->name = "Ondrel 1.0";
+        uci->search.tt = table.get();
+        uci->resize(uci->hashDefault);
+        uci->threads(uci->threadsDefault);
+        uci->multiPv = 1;
+        uci->notAnalysing = true;
+        uci->affinity = "0";  // step 0: threads are not placed
+        uci->loop(true);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ondrel: %s\n", e.what());
+        return 1;
+    }
+    // The reader thread may still be blocked in a read: it shares nothing that goes
+    // away here, and the process does not wait for it.
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The engine's front end: the command object that owns the engine's state (its name,
+// its position, its search, its line channel, the clocks of the last "go" and the
+// values of the UCI options), its handlers and its command loop.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/board.hpp"
+#include "board/move.hpp"
+#include "search/search.hpp"
+#include "util/message.hpp"
+
+namespace kovalt {
+
+class Uci {
+public:
+    // The host hands over the position and the channel for the object's whole life;
+    // before the loop runs it also gives the name, sizes the table (resize), makes the
+    // tasks (threads), and sets multiPv, notAnalysing and affinity.
+    Uci(Board& position, Message& channel) : board(position), message(channel) { search.message = &channel; }
+    virtual ~Uci() = default;
+    Uci(const Uci&) = delete;
+    Uci& operator=(const Uci&) = delete;
+
+    // --- operations, in the order every handler reaches them ---------------------------
+    virtual void resize(uint64_t mb);
+    virtual void threads(int n);
+    virtual double setTime();
+    virtual double setExtraTime(double max);
+    virtual void uci();
+    virtual void setoption(std::string_view text);
+    virtual void ucinewgame();
+    virtual void position(std::string_view text);
+    virtual void searchmoves(const std::vector<std::string_view>& words);
+    virtual void bestmove();
+    virtual void go(std::string_view text);
+    virtual void play();
+    virtual void loop(bool startReader);
+
+    // One clock of the last "go", in seconds.
+    struct Clock {
+        double time = std::numeric_limits<double>::quiet_NaN();
+        double inc = std::numeric_limits<double>::quiet_NaN();
+    };
+
+    // --- fields ------------------------------------------------------------------------
+    std::string name;
+    Search search;  // its table object (search.tt) comes from the host
+    Board& board;
+    Moves moves;  // the "searchmoves" restriction of the last "go"
+    Message& message;
+    Clock clock[2];  // by Color
+    int fixedDepth = -1;
+    int movesToGo = 0;
+    int multiPv = 0;
+    double fixedMoveTime = 0.0;  // milliseconds
+    uint64_t hashDefault = 64;
+    int threadsDefault = 1;
+    bool ponderOption = false;
+    bool pondering = false;
+    bool infinite = false;
+    bool notAnalysing = false;
+    std::string affinity;
+
+    // --- ranges ------------------------------------------------------------------------
+    static constexpr uint64_t hashMax = 65536;  // megabytes
+    static constexpr int threadsMax = 256;
+    static constexpr int multiPvMax = 256;
+    static constexpr int depthMax = 127;
+    // Room the search needs on the board's per-ply records above the root: a game
+    // longer than this cannot be searched.
+    static constexpr int searchPlies = 128;
+    static constexpr int gamePlyMax = Board::stackSize - searchPlies;
+    // A side with more men than this could give more moves than a move list holds.
+    static constexpr int menMax = 16;
+
+    // --- time allocation ---------------------------------------------------------------
+    static constexpr int defaultMovesToGo = 40;   // moves to plan for without "movestogo"
+    static constexpr double clockReserve = 0.1;   // seconds of a game clock never planned
+    static constexpr double moveTimeReserve = 0.015;  // seconds kept back of a fixed move time
+    static constexpr double minimumBudget = 0.01;  // seconds: the shortest search
+
+    // The limits that the words of a "go" give beside the fields they set.
+    struct GoWords {
+        int depth = depthMax;  // the last iteration
+        uint64_t nodes = std::numeric_limits<uint64_t>::max();
+        double max = 0.0;    // the time budget, seconds
+        double extra = 0.0;  // the longer budget the search may switch to
+    };
+    // Reads the words of a "go" into the clocks, the flags, the searchmoves list and
+    // the returned limits, and allocates the time. A value that does not read is
+    // answered with "info error" and its word ignored.
+    GoWords readGo(std::string_view text);
+
+    // Search.clear: forgets everything the search has learnt (table, killers,
+    // refutations, histories, pawn caches).
+    void clearSearch();
+    // Every task takes the engine's position.
+    void placeTasks();
+
+private:
+    // The last "go" gave a clock word (wtime, btime, winc, binc or movetime).
+    bool clockGiven = false;
+
+    // Runs one command line by the dispatch rules; false when the loop must end.
+    bool dispatch(const std::string& line);
+    // Sends "info error " and the text; false when even that cannot be written.
+    bool reportError(std::string_view what);
+};
+
+// The parts of a "setoption" text: the option name and the value, both stripped and
+// lower-cased.
+struct OptionText {
+    std::string name;
+    std::string value;
+};
+OptionText readOptionText(std::string_view text);
+
+// The Affinity text: an optional offset and a ':', then a step, decimal integers.
+// Throws ConversionError when it does not read so.
+struct Affinity {
+    int offset = 0;
+    int step = 0;
+};
+Affinity readAffinity(std::string_view text);
+
+// The text of an Option in the log: its fields in order, nested records as their type
+// name and their fields in parentheses.
+void appendPart(std::string& out, const Option& option);
+
+// Why a position cannot be searched, or empty when it can.
+std::string unsearchable(const Board& board);
+
+}  // namespace kovalt

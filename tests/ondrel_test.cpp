@@ -1,0 +1,420 @@
+// Scripted sessions with the real engine executable, through pipes, with a time-out on
+// every read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+
+#include "board/board.hpp"
+#include "board/move.hpp"
+#include "runner_helpers.hpp"
+#include "session.hpp"
+
+using namespace kovalt;
+using namespace kovalt::testing;
+
+namespace {
+
+std::string ondrel() { return binaryDir() + "/ondrel"; }
+
+bool startsWith(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
+
+size_t countPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); }));
+}
+
+// The words of a "bestmove" line after the keyword.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Whether the move is legal in the position reached from the start by the moves.
+bool legalAfter(const std::vector<std::string>& played, const std::string& move) {
+    Board board;
+    for (const auto& m : played) board.update(fromPan(m));
+    return board.isLegal(fromPan(move));
+}
+
+// Ends a session with "quit" and expects the process to end with status 0.
+void quit(Session& engine) {
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
+}
+
+void ready(Session& engine) {
+    engine.send("isready");
+    // Generous: a table resize before it may be slow under a sanitizer.
+    EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }, 30000ms).found);
+}
+
+}  // namespace
+
+TEST(Ondrel, UciAnswersItsElevenLines) {
+    Session engine(ondrel());
+    ASSERT_TRUE(engine.started());
+    engine.send("uci");
+    const auto answer = engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    ASSERT_TRUE(answer.found);
+    const std::vector<std::string> expected{
+        "id name Ondrel 1.0",
+        "id author Corvin Malthe",
+        "option name Ponder type check default false",
+        "option name Hash type spin default 64 min 1 max 65536",
+        "option name Clear Hash type button",
+        "option name Threads type spin default 1 min 1 max 256",
+        "option name Affinity type string default 0",
+        "option name Log type check default false",
+        "option name MultiPV type spin default 1 min 1 max 256",
+        "option name UCI_AnalyseMode type check default false",
+        "uciok"};
+    EXPECT_EQ(answer.lines, expected);
+    quit(engine);
+}
+
+TEST(Ondrel, BadCommandsAreAnsweredAndTheNextCommandIsServed) {
+    struct Case {
+        std::string command;
+        std::string answer;
+    };
+    const std::vector<Case> cases{
+        {"setoption name Hash value lots", "info error "},
+        {"setoption name Threads value 99999999999", "info error "},
+        {"setoption name Ponder value maybe", "info error "},
+        {"setoption name Foo value 1", "info error foo is not a known option"},
+        {"setoption", "info error  is not a known option"},
+        {"setoption name Affinity value 1:x", "info error "},
+        {"position fen 8/8/8/8/8/8/8/K7 w - - 0 1", "info error "},
+        {"position fen 4k3/8/8/8/8/8/8/P3K3 w - - 0 1", "info error "},
+        {"position fen 4k3/8/8/8/8/8/8/4K2r b - - 0 1 moves e8d8", "info error "},
+        {"position fen QQQQQQQQ/QQQQQQQQ/QQ6/8/8/8/PPPPPPPP/k3K3 w - - 0 1", "info error "},
+    };
+    Session engine(ondrel());
+    for (const Case& c : cases) {
+        engine.send(c.command);
+        const auto line = engine.readLine();
+        ASSERT_TRUE(line) << c.command;
+        EXPECT_TRUE(startsWith(*line, c.answer)) << c.command << " -> " << *line;
+        ready(engine);
+    }
+    // None of them changed the position: the start position's moves are still legal.
+    engine.send("go depth 1 searchmoves g1f3");
+    const auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(answer.last(), "bestmove g1f3");
+    quit(engine);
+}
+
+TEST(Ondrel, GoWithABadValueIgnoresTheWordAndStillAnswers) {
+    Session engine(ondrel());
+    engine.send("go depth x nodes 1000");
+    const auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_TRUE(startsWith(answer.lines.front(), "info error depth ignored"));
+    EXPECT_TRUE(legalAfter({}, words(answer.last()).at(1)));
+    for (const std::string go : {"go movetime inf depth 2", "go wtime nan depth 2", "go movestogo 1.5 depth 2"}) {
+        engine.send(go);
+        const auto again = engine.readUntilPrefix("bestmove");
+        ASSERT_TRUE(again.found) << go;
+        EXPECT_EQ(countPrefix(again.lines, "info error "), 1u) << go;
+    }
+    quit(engine);
+}
+
+TEST(Ondrel, PositionReportsAnIllegalMoveAndPlaysTheOthers) {
+    Session engine(ondrel());
+    engine.send("position startpos moves e2e4 e2e5 e7e5");
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "info error e2e5 is not a legal move");
+    // After 1. e4 e5 white is to move and Nf3 is legal; had e7e5 been refused too,
+    // black would be to move.
+    engine.send("go depth 2 searchmoves g1f3");
+    auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(answer.last(), "bestmove g1f3");
+    // Neither startpos nor fen: the moves are played on the current position.
+    engine.send("position moves g1f3");
+    engine.send("go depth 2 searchmoves b8c6");
+    answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(answer.last(), "bestmove b8c6");
+    // A searchmoves restriction does not carry over to the next search.
+    engine.send("go depth 3");
+    answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_TRUE(legalAfter({"e2e4", "e7e5", "g1f3"}, words(answer.last()).at(1)));
+    quit(engine);
+}
+
+TEST(Ondrel, PositionFenWithMoves) {
+    Session engine(ondrel());
+    engine.send("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d7");
+    engine.send("go depth 3 searchmoves e4e5 e1d2");
+    const auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
+    const std::string best = words(answer.last()).at(1);
+    EXPECT_TRUE(best == "e4e5" || best == "e1d2") << best;
+    quit(engine);
+}
+
+TEST(Ondrel, GoWithEachLimitAnswersBestmove) {
+    const std::vector<std::string> gos{"go depth 4", "go nodes 5000", "go movetime 100",
+                                       "go wtime 2000 btime 2000 winc 100 binc 100",
+                                       "go wtime 10000 movestogo 20", "go mate 2", "go depth 0",
+                                       "go depth 1000 nodes 20000", "go wtime -500", "go movetime 0"};
+    Session engine(ondrel());
+    for (const std::string& go : gos) {
+        engine.send("position startpos moves d2d4");
+        engine.send(go);
+        const auto answer = engine.readUntilPrefix("bestmove", 20000ms);
+        ASSERT_TRUE(answer.found) << go;
+        EXPECT_TRUE(legalAfter({"d2d4"}, words(answer.last()).at(1))) << go << ": " << answer.last();
+    }
+    quit(engine);
+}
+
+TEST(Ondrel, DepthLimitReportsEachDepth) {
+    Session engine(ondrel());
+    engine.send("go depth 5");
+    const auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    for (int d = 1; d <= 5; ++d)
+        EXPECT_GE(countPrefix(answer.lines, "info depth " + std::to_string(d) + " "), 1u) << d;
+    EXPECT_EQ(countPrefix(answer.lines, "info depth 6 "), 0u);
+    quit(engine);
+}
+
+TEST(Ondrel, TheLogShowsTheTimeAllocation) {
+    TempDir dir;
+    Session engine(ondrel(), {}, dir.path().string());
+    engine.send("setoption name Log value true");
+    engine.send("uci");
+    const auto uci = engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    ASSERT_TRUE(uci.found);
+    EXPECT_NE(std::find(uci.lines.begin(), uci.lines.end(), "option name Log type check default true"),
+              uci.lines.end());
+    engine.send("go wtime 10000 movestogo 20");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
+    // movestogo counts only for the "go" that gives it.
+    engine.send("go wtime 60000 btime 60000 winc 1000 binc 1000");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove", 20000ms).found);
+    engine.send("go movetime 1000");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove", 20000ms).found);
+    quit(engine);
+    const std::string log = readFile(dir / ("engine-" + std::to_string(engine.pid()) + ".log"));
+    EXPECT_NE(log.find("time> 10/20+0 -> time.max: 0.475, time.extra: 0.95\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("time> 60/0+1 -> time.max: 2.475, time.extra: 4.95\n"), std::string::npos);
+    EXPECT_NE(log.find("time> 0/0+1 -> time.max: 0.935, time.extra: 0.935\n"), std::string::npos);
+    EXPECT_NE(log.find("search options: Option(Time(0.475, 0.95), Nodes(18446744073709551615), Depth(0, 127), "
+                       "Score(0), CPU("),
+              std::string::npos);
+}
+
+TEST(Ondrel, IsreadyIsAnsweredDuringASearch) {
+    Session engine(ondrel());
+    engine.send("go infinite");
+    ASSERT_TRUE(engine.readUntilPrefix("info depth").found);  // the search runs
+    const auto sent = std::chrono::steady_clock::now();
+    engine.send("isready");
+    const auto answer = engine.readUntil([](const std::string& l) { return l == "readyok"; }, 5000ms);
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(countPrefix(answer.lines, "bestmove"), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms);
+    engine.send("stop");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
+    quit(engine);
+}
+
+TEST(Ondrel, InfiniteAndPonderAreAnsweredOnlyAfterStopOrPonderhit) {
+    Session engine(ondrel());
+    engine.send("setoption name Ponder value true");
+    engine.send("position startpos moves e2e4");
+    engine.send("go infinite");
+    auto early = engine.readUntilPrefix("bestmove", 300ms);
+    EXPECT_FALSE(early.found);
+    engine.send("stop");
+    auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_TRUE(legalAfter({"e2e4"}, words(answer.last()).at(1)));
+    // A second stop repeats the answer.
+    engine.send("stop");
+    const auto again = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(again.found);
+    EXPECT_EQ(again.last(), answer.last());
+
+    engine.send("go ponder wtime 500 btime 500");
+    early = engine.readUntilPrefix("bestmove", 300ms);
+    EXPECT_FALSE(early.found);
+    engine.send("ponderhit");
+    answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_TRUE(legalAfter({"e2e4"}, words(answer.last()).at(1)));
+    // stop or ponderhit without a ponder or infinite search: nothing.
+    engine.send("go depth 2");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
+    engine.send("stop");
+    engine.send("ponderhit");
+    ready(engine);
+    quit(engine);
+}
+
+TEST(Ondrel, PonderMoveOnlyWithPonderOn) {
+    Session engine(ondrel());
+    engine.send("go depth 5");
+    auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(words(answer.last()).size(), 2u) << answer.last();
+    engine.send("setoption name Ponder value TRUE");
+    engine.send("go depth 5");
+    answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    const auto w = words(answer.last());
+    ASSERT_EQ(w.size(), 4u) << answer.last();
+    EXPECT_EQ(w[2], "ponder");
+    EXPECT_TRUE(legalAfter({w[1]}, w[3]));
+    quit(engine);
+}
+
+TEST(Ondrel, MultiPvThreeReportsThreeLines) {
+    Session engine(ondrel());
+    engine.send("setoption name MultiPV value 3");
+    engine.send("go depth 4");
+    const auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    for (int k = 1; k <= 3; ++k) {
+        const std::regex line("info depth 4 seldepth \\d+ multipv " + std::to_string(k) + " score .* pv .*");
+        EXPECT_TRUE(std::any_of(answer.lines.begin(), answer.lines.end(),
+                                [&](const std::string& l) { return std::regex_match(l, line); }))
+            << k;
+    }
+    EXPECT_EQ(countPrefix(answer.lines, "info depth 4 seldepth"), 3u);
+    // With fewer legal moves than lines, one line per move.
+    engine.send("position fen 7k/8/8/8/8/8/8/K7 w - - 0 1");
+    engine.send("go depth 3");
+    const auto few = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(few.found);
+    EXPECT_EQ(countPrefix(few.lines, "info depth 3 "), 3u);
+    quit(engine);
+}
+
+TEST(Ondrel, ThreadsFourAndHash256AtRunTime) {
+    Session engine(ondrel());
+    engine.send("setoption name Threads value 4");
+    engine.send("setoption name Hash value 256");
+    ready(engine);
+    engine.send("position startpos moves e2e4 c7c5");
+    engine.send("go depth 6");
+    auto answer = engine.readUntilPrefix("bestmove", 30000ms);
+    ASSERT_TRUE(answer.found);
+    EXPECT_TRUE(legalAfter({"e2e4", "c7c5"}, words(answer.last()).at(1)));
+    engine.send("go infinite");
+    std::this_thread::sleep_for(200ms);
+    engine.send("isready");
+    engine.send("stop");
+    answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(countPrefix(answer.lines, "readyok"), 1u);
+    engine.send("setoption name Threads value 1");
+    engine.send("setoption name Hash value 1");
+    engine.send("ucinewgame");
+    engine.send("go nodes 2000");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
+    quit(engine);
+}
+
+TEST(Ondrel, XboardIsRefused) {
+    Session engine(ondrel());
+    engine.send("xboard");
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "tellusererror Ondrel 1.0 only supports the UCI protocol");
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
+}
+
+TEST(Ondrel, QuietLinesProduceNothing) {
+    Session engine(ondrel());
+    for (const std::string line : {"", "# a note", "UCI", "debug on", "register later", "hello"}) engine.send(line);
+    engine.send("isready");
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "readyok");
+    quit(engine);
+}
+
+TEST(Ondrel, QuitDuringInfiniteEndsTheProcessThread) {
+    Session engine(ondrel());
+    engine.send("setoption name Threads value 4");
+    engine.send("go infinite");
+    ready(engine);  // answered by the running search
+    const auto sent = std::chrono::steady_clock::now();
+    engine.send("quit");
+    const auto status = engine.waitExit(3000ms);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms);
+}
+
+TEST(Ondrel, EndOfInputDuringPonderEndsTheProcessThread) {
+    Session engine(ondrel());
+    engine.send("setoption name Threads value 4");
+    engine.send("go ponder wtime 100000 btime 100000");
+    ready(engine);  // answered by the running search
+    const auto sent = std::chrono::steady_clock::now();
+    engine.closeInput();
+    const auto status = engine.waitExit(3000ms);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1000ms);
+}
+
+TEST(Ondrel, EndOfInputEndsAnIdleEngine) {
+    Session engine(ondrel());
+    engine.send("isready");
+    engine.closeInput();
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "readyok");
+    EXPECT_EQ(engine.waitExit(20000ms), std::optional<int>(0));
+}
+
+TEST(Ondrel, NoLegalMoveAnswersTheNullMove) {
+    Session engine(ondrel());
+    engine.send("position fen 7k/5QQ1/8/8/8/8/8/K7 b - - 0 1");  // black is mated
+    engine.send("go depth 3");
+    const auto answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(answer.last(), "bestmove 0000");
+    quit(engine);
+}
+
+TEST(Ondrel, AHashTheMemoryCannotHoldKeepsTheOldTable) {
+    // Only where a 64 GB table cannot be had at once: the request is then refused
+    // outright instead of being handed out and filled page by page.
+    std::ifstream overcommit("/proc/sys/vm/overcommit_memory"), info("/proc/meminfo");
+    int mode = -1;
+    overcommit >> mode;
+    uint64_t total = 0;
+    for (std::string key, unit; info >> key;) {
+        uint64_t kb = 0;
+        info >> kb >> unit;
+        if (key == "MemTotal:" || key == "SwapTotal:") total += kb;
+    }
+    if (mode != 0 || total == 0 || total > (uint64_t(32) << 20)) GTEST_SKIP() << "this machine might grant the memory";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator ends the process on a failed allocation";
+#endif
+    Session engine(ondrel());
+    engine.send("setoption name Hash value 65536");
+    const auto line = engine.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "info error not enough memory for a table of 65536 MB; the table keeps its size");
+    engine.send("go depth 3");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
+    quit(engine);
+}

@@ -1,0 +1,353 @@
+// One search run on its threads: launch, polling, the limits, the lines that reach a
+// running search through the channel's queue, and the stop and join. The tests fill
+// the queue themselves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include <unistd.h>
+
+#include "board/board.hpp"
+#include "runner_helpers.hpp"
+#include "search/run.hpp"
+#include "search/search.hpp"
+#include "util/message.hpp"
+
+using namespace kovalt;
+using namespace kovalt::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double never = std::numeric_limits<double>::infinity();
+
+struct SearchBed {
+    FILE* out = std::tmpfile();
+    Message message{"run", 1, out};
+    TranspositionTable table;
+    Search search;
+    Board board;
+
+    explicit SearchBed(size_t tasks) {
+        search.tt = &table;
+        search.message = &message;
+        table.resize(uint64_t(4) << 20);
+        table.clear();
+        search.setTaskCount(tasks);
+        place(Board::startFen);
+    }
+    ~SearchBed() {
+        message.logOff();
+        std::fclose(out);
+    }
+
+    void place(std::string_view fen) {
+        board.set(fen);
+        for (auto& t : search.task) t->position(board);
+    }
+
+    static Option limits(int depth = Option::maxDepth, double max = never,
+                         uint64_t nodes = Option::noNodeLimit) {
+        Option o;
+        o.time.max = max;
+        o.time.extra = max;
+        o.nodes.limit = nodes;
+        o.depth.last = depth;
+        o.multiPV = 1;
+        o.cpu.count = 8;
+        o.sendInfo = true;
+        return o;
+    }
+
+    // Runs the search on a thread of its own, so that the test can feed the queue.
+    std::future<void> start(const Option& o, Moves moves = Moves{}) {
+        return std::async(std::launch::async, [this, o, moves] { search.go(o, moves); });
+    }
+
+    std::string output() {
+        std::fflush(out);
+        std::rewind(out);
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+        return text;
+    }
+
+    bool allJoined() const {
+        for (const auto& t : search.task)
+            if (t->thread.joinable() || !t->stopped()) return false;
+        return true;
+    }
+};
+
+// Whether the search ends within the time; one that does not is stopped so that the
+// test can go on.
+bool endsWithin(std::future<void>& run, SearchBed& r, std::chrono::milliseconds timeout) {
+    if (run.wait_for(timeout) == std::future_status::ready) return true;
+    r.message.clear();
+    r.message.push("stop");
+    run.wait();
+    return false;
+}
+
+template <class Test>
+bool within(std::chrono::milliseconds timeout, Test test) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!test()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class SearchRunTasks : public ::testing::TestWithParam<size_t> {};
+
+}  // namespace
+
+TEST_P(SearchRunTasks, ThreadDepthLimit) {
+    SearchBed r(GetParam());
+    r.search.go(SearchBed::limits(4), Moves{});
+    EXPECT_TRUE(r.allJoined());
+    EXPECT_EQ(r.search.mainTask->info.depth[0], 4);
+    EXPECT_TRUE(r.board.isLegal(r.search.mainTask->moves.item[0].move));
+    EXPECT_FALSE(r.search.timer.running);
+}
+
+TEST_P(SearchRunTasks, ThreadNodeLimit) {
+    SearchBed r(GetParam());
+    constexpr uint64_t limit = 20000;
+    r.search.go(SearchBed::limits(Option::maxDepth, never, limit), Moves{});
+    EXPECT_TRUE(r.allJoined());
+    EXPECT_GE(r.search.nodes(), limit);
+}
+
+TEST_P(SearchRunTasks, ThreadTimeLimit) {
+    SearchBed r(GetParam());
+    r.search.go(SearchBed::limits(Option::maxDepth, 0.1), Moves{});
+    EXPECT_TRUE(r.allJoined());
+    EXPECT_LT(r.search.timer.time(), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, SearchRunTasks, ::testing::Values(1, 2, 4));
+
+TEST(SearchRun, ThreadEightAndSixtyFourTasks) {
+    for (const size_t n : {8, 64}) {
+        SearchBed r(n);
+        r.search.go(SearchBed::limits(2), Moves{});
+        EXPECT_TRUE(r.allJoined()) << n;
+        EXPECT_EQ(r.search.mainTask->info.depth[0], 2) << n;
+    }
+}
+
+TEST(SearchRun, ThreadManyShortSearches) {
+    SearchBed r(2);
+    for (int i = 0; i < 60; ++i) {
+        r.search.go(SearchBed::limits(1 + i % 3, never, 2000), Moves{});
+        ASSERT_TRUE(r.allJoined()) << i;
+    }
+}
+
+TEST(SearchRun, ThreadOneLegalMoveGivesOneIteration) {
+    SearchBed r(2);
+    r.place("k7/8/8/8/8/8/1r6/K7 w - - 0 1");  // only Kxb2
+    ASSERT_EQ(r.search.mainTask->moves.end, 1u);
+    Option o = SearchBed::limits();
+    o.gameMode = true;
+    o.time.max = o.time.extra = 10.0;
+    r.search.go(o, Moves{});
+    EXPECT_EQ(r.search.option.depth.last, r.search.option.depth.first);
+    EXPECT_EQ(r.search.mainTask->moves.item[0].move, toMove(Square::a1, Square::b2));
+}
+
+TEST(SearchRun, ThreadStartDepthFromTheTable) {
+    struct Case {
+        Bound bound;
+        int depth;
+        int first;
+    };
+    for (const Case c : {Case{Bound::exact, 12, 12}, Case{Bound::lower, 12, 11}, Case{Bound::upper, 0, 1}}) {
+        SearchBed r(1);
+        r.table.store(r.board.key(), 0, 10, 10, c.bound, c.depth, false, toMove(Square::e2, Square::e4));
+        r.search.go(SearchBed::limits(Option::maxDepth, never, 1), Moves{});
+        EXPECT_EQ(r.search.option.depth.first, c.first) << c.depth;
+    }
+    SearchBed miss(1);
+    miss.search.go(SearchBed::limits(Option::maxDepth, never, 1), Moves{});
+    EXPECT_EQ(miss.search.option.depth.first, 1);
+    // The start never passes the depth limit.
+    SearchBed limited(1);
+    limited.table.store(limited.board.key(), 0, 10, 10, Bound::exact, 12, false, toMove(Square::e2, Square::e4));
+    limited.search.go(SearchBed::limits(3), Moves{});
+    EXPECT_EQ(limited.search.option.depth.first, 3);
+    EXPECT_EQ(limited.search.mainTask->info.depth[0], 3);
+}
+
+TEST(SearchRun, ThreadSearchmovesStartAtDepthOneOnEveryTask) {
+    SearchBed r(3);
+    r.table.store(r.board.key(), 0, 10, 10, Bound::exact, 12, false, toMove(Square::e2, Square::e4));
+    Moves moves;
+    moves.item[moves.end++] = {toMove(Square::b1, Square::c3), 0};
+    moves.item[moves.end++] = {toMove(Square::g2, Square::g3), 0};
+    r.search.go(SearchBed::limits(3), moves);
+    EXPECT_EQ(r.search.option.depth.first, 1);
+    for (const auto& t : r.search.task) {
+        ASSERT_EQ(t->moves.end, 2u);
+        const std::set<Move> root{Move(t->moves.item[0].move), Move(t->moves.item[1].move)};
+        EXPECT_EQ(root, (std::set<Move>{Move(moves.item[0].move), Move(moves.item[1].move)}));
+    }
+}
+
+TEST(SearchRun, ThreadIsreadyIsAnsweredAndStopEndsTheSearch) {
+    SearchBed r(2);
+    auto run = r.start(SearchBed::limits());
+    r.message.push("isready");
+    EXPECT_TRUE(within(1000ms, [&] { return r.message.empty(); }));
+    EXPECT_EQ(run.wait_for(50ms), std::future_status::timeout);
+    r.message.push("stop");
+    ASSERT_TRUE(endsWithin(run, r, 2000ms));
+    EXPECT_TRUE(r.message.has("stop"));
+    EXPECT_NE(r.output().find("readyok\n"), std::string::npos);
+    EXPECT_TRUE(r.allJoined());
+}
+
+TEST(SearchRun, ThreadPonderhitTurnsAPonderSearchIntoATimedOne) {
+    SearchBed r(2);
+    Option o = SearchBed::limits(Option::maxDepth, 0.2);
+    o.ponder = true;
+    auto run = r.start(o);
+    EXPECT_EQ(run.wait_for(400ms), std::future_status::timeout);  // pondering ignores the budget
+    r.message.push("ponderhit");
+    ASSERT_TRUE(endsWithin(run, r, 5000ms));
+    EXPECT_FALSE(r.search.option.ponder);
+    EXPECT_GT(r.search.option.time.max.load(), 0.5);  // the pondering time was added
+    EXPECT_TRUE(r.message.has("ponderhit"));
+}
+
+TEST(SearchRun, ThreadStopBehindQuietLines) {
+    SearchBed r(2);
+    auto run = r.start(SearchBed::limits());
+    for (const std::string line : {"", "# note", "debug on", "register later"}) r.message.push(line);
+    r.message.push("stop");
+    ASSERT_TRUE(endsWithin(run, r, 2000ms));
+    EXPECT_TRUE(r.message.has("stop", 0));
+    EXPECT_FALSE(r.message.has("stop", 1));
+}
+
+TEST(SearchRun, ThreadIsreadyAndStopBehindAHandledPonderhit) {
+    SearchBed r(2);
+    Option o = SearchBed::limits();  // no budget: after the ponderhit only a stop ends it
+    o.ponder = true;
+    auto run = r.start(o);
+    r.message.push("ponderhit");
+    EXPECT_TRUE(within(1000ms, [&] { return !r.search.option.ponder; }));
+    r.message.push("");
+    r.message.push("isready");
+    EXPECT_TRUE(within(2000ms, [&] { return r.output().find("readyok\n") != std::string::npos; }));
+    r.message.push("stop");
+    ASSERT_TRUE(endsWithin(run, r, 2000ms));
+    EXPECT_TRUE(r.message.has("ponderhit", 0));
+    EXPECT_TRUE(r.message.has("stop", 1));
+}
+
+TEST(SearchRun, ThreadAPonderhitOutsidePonderingHidesWhatFollows) {
+    SearchBed r(1);
+    auto run = r.start(SearchBed::limits(Option::maxDepth, 0.3));
+    r.message.push("ponderhit");
+    r.message.push("isready");
+    ASSERT_TRUE(endsWithin(run, r, 3000ms));
+    EXPECT_EQ(r.output().find("readyok"), std::string::npos);
+}
+
+TEST(SearchRun, ThreadQuitEndsALimitlessSearch) {
+    for (const bool ponder : {false, true}) {
+        SearchBed r(2);
+        Option o = SearchBed::limits();
+        o.ponder = ponder;
+        auto run = r.start(o);
+        r.message.push("quit");
+        ASSERT_TRUE(endsWithin(run, r, 2000ms)) << ponder;
+        EXPECT_TRUE(r.message.has("quit"));
+    }
+}
+
+TEST(SearchRun, ThreadEndOfInputEndsALimitlessSearch) {
+    for (const bool ponder : {false, true}) {
+        SearchBed r(2);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        r.message.daemon(fds[0]);
+        Option o = SearchBed::limits();
+        o.ponder = ponder;
+        auto run = r.start(o);
+        ::close(fds[1]);
+        ASSERT_TRUE(endsWithin(run, r, 2000ms)) << ponder;
+        EXPECT_TRUE(within(1000ms, [&] { return r.message.isClosed() || !r.message.empty(); }));
+    }
+}
+
+TEST(SearchRun, ThreadAFailedTaskReachesTheCallerWithEveryThreadJoined) {
+    SearchBed r(4);
+    const TaskBody saved = taskBody;
+    taskBody = [](Task& task) {
+        if (task.id == 2) throw std::runtime_error("task two failed");
+        task.iterate();
+    };
+    auto run = r.start(SearchBed::limits());
+    const bool ended = endsWithin(run, r, 3000ms);
+    taskBody = saved;
+    ASSERT_TRUE(ended);
+    EXPECT_THROW(run.get(), std::runtime_error);
+    EXPECT_TRUE(r.allJoined());
+    EXPECT_FALSE(r.search.timer.running);
+    // The next search runs as usual.
+    r.search.go(SearchBed::limits(2), Moves{});
+    EXPECT_EQ(r.search.mainTask->info.depth[0], 2);
+}
+
+TEST(SearchRun, TaskCpuPlacement) {
+    struct Case {
+        int id, count, offset, step;
+        int64_t cpu;
+        bool placed;
+    };
+    const Case cases[] = {
+        {0, 4, 0, 2, 0, true},  {1, 4, 0, 2, 2, true},
+        {2, 4, 0, 2, 1, true},  {3, 4, 0, 2, 3, true},
+        {5, 0, 1, 1, 6, false},  // no CPU count: nothing divides by it
+        {3, 8, 2147483647, 2147483647, 2147483647LL * 4 % 8 + (2147483647LL * 4 / 8) % 2147483647, false},
+        {1, 8, -20, 1, -19, false},
+    };
+    for (const Case& c : cases) {
+        const int64_t cpu = taskCpu(c.id, c.count, c.offset, c.step);
+        EXPECT_EQ(cpu, c.cpu) << c.id << " " << c.count << " " << c.offset << " " << c.step;
+        EXPECT_EQ(placeable(cpu, c.count), c.placed) << c.id;
+    }
+}
+
+TEST(SearchRun, ThreadAffinityStepZeroPlacesNothing) {
+    TempDir dir;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const int step : {0, 1}) {
+        SearchBed r(3);
+        r.message.logOn();
+        Option o = SearchBed::limits(2);
+        o.cpu.affinity = CPUAffinity{0, step};
+        r.search.go(o, Moves{});
+        r.message.logOff();
+        const std::string log = readFile("run-" + std::to_string(::getpid()) + ".log");
+        size_t placed = 0;
+        for (size_t at = 0; (at = log.find("associated to cpu", at)) != std::string::npos; ++at) ++placed;
+        EXPECT_EQ(placed, step == 0 ? 0u : 3u);
+        EXPECT_NE(log.find("smp> task[2] terminated"), std::string::npos);
+    }
+    std::filesystem::current_path(home);
+}
