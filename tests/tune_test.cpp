@@ -124,6 +124,7 @@ TEST(TuneTexel, RecoversScaleAndWeightOfAKnownModel) {
     TexelOptions options;
     options.threads = 3;
     options.passes = 400;
+    options.maxSteps = 1000;
     const Texel texel(samples, scorer, options);
     std::vector<double> w{1.0};
     EXPECT_NEAR(texel.fitK(w), 2.0, 2e-3);
@@ -132,6 +133,14 @@ TEST(TuneTexel, RecoversScaleAndWeightOfAKnownModel) {
     EXPECT_NEAR(w[0], 2.0, 1e-9 + 0.005);
     EXPECT_LT(e, 1e-6);
     EXPECT_NE(log.str().find("pass 1:"), std::string::npos);
+
+    // Bounded: at most two steps from the start, one per pass.
+    options.maxSteps = 2;
+    options.stepsPerPass = 1;
+    const Texel bounded(samples, scorer, options);
+    std::vector<double> v{1.0};
+    bounded.descend(v, {0}, {0.01}, 1.0, log);
+    EXPECT_NEAR(v[0], 1.02, 1e-12);
 }
 
 TEST(TuneEvaluator, FreeSetMatchesTheTableAndAppliesLikeTheDerivation) {

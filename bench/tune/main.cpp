@@ -1,7 +1,7 @@
 // tune: fits the free weights of the evaluation to positions from played games.
 //
 //   tune --pgn games.pgn [--pgn more.pgn] [--lambda L] [--threads N] [--passes P]
-//        [--seconds S] [--skip-plies N] [--max-positions N] [--k K] [--source DIR] [--write]
+//        [--seconds S] [--max-steps N] [--steps-per-pass N] [--skip-plies N] [--max-positions N] [--k K] [--source DIR] [--write]
 //
 // Positions are labelled with the game result (and, with lambda < 1, partly with the
 // search score in the move comments); the static evaluation is the model. Every tenth
@@ -53,6 +53,8 @@ Settings parse(int argc, char** argv) {
         else if (a == "--threads") s.texel.threads = toInt(v);
         else if (a == "--passes") s.texel.passes = toInt(v);
         else if (a == "--seconds") s.texel.seconds = toDouble(v);
+        else if (a == "--max-steps") s.texel.maxSteps = toInt(v);
+        else if (a == "--steps-per-pass") s.texel.stepsPerPass = toInt(v);
         else if (a == "--skip-plies") s.filter.skipPlies = toInt(v);
         else if (a == "--max-positions") s.maxPositions = toUlong(v);
         else if (a == "--k") s.k = toDouble(v);

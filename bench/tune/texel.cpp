@@ -83,26 +83,30 @@ double Texel::descend(std::vector<double>& weights, const std::vector<size_t>& i
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > options_.seconds;
     };
     double best = error(weights, k);
+    const std::vector<double> origin = weights;
     log << "start error " << best << std::endl;
     for (int pass = 1; pass <= options_.passes && !outOfTime(); ++pass) {
         int changed = 0;
         for (size_t j = 0; j < indices.size() && !outOfTime(); ++j) {
             const size_t i = indices[j];
+            const double limit = options_.maxSteps * steps[j] * (1 + 1e-9);
             for (const double direction : {1.0, -1.0}) {
-                bool moved = false;
-                // Keep stepping while the error falls.
-                for (;;) {
-                    weights[i] += direction * steps[j];
+                int moved = 0;
+                // Keep stepping while the error falls, within the limits.
+                while (moved < options_.stepsPerPass) {
+                    const double trial = weights[i] + direction * steps[j];
+                    if (std::fabs(trial - origin[i]) > limit) break;
+                    const double previous = weights[i];
+                    weights[i] = trial;
                     const double e = error(weights, k);
-                    if (e < best) {
-                        best = e;
-                        moved = true;
-                        continue;
+                    if (e >= best) {
+                        weights[i] = previous;
+                        break;
                     }
-                    weights[i] -= direction * steps[j];
-                    break;
+                    best = e;
+                    ++moved;
                 }
-                if (moved) {
+                if (moved > 0) {
                     ++changed;
                     break;
                 }

@@ -25,6 +25,10 @@ struct TexelOptions {
     int threads = 4;
     int passes = 10;      // coordinate-descent passes over the free weights at most
     double seconds = 0;   // stop after this much time (0: no limit)
+    // A weight moves at most this many steps in one pass, and at most maxSteps from
+    // its starting value in all: rare features cannot run away on a few positions.
+    int stepsPerPass = 4;
+    int maxSteps = 30;
 };
 
 class Texel {
