@@ -44,6 +44,15 @@ struct Agreement {
     }
 };
 
+// A player that lost by a fault is started afresh; when even that fails, the game
+// still counts and the next game's set-up tries once more (and gives up the match).
+void restartAfterFault(Player& p) {
+    try {
+        p.restart();
+    } catch (const EngineError&) {
+    }
+}
+
 }  // namespace
 
 std::string TimeControl::pgnText() const {
@@ -132,18 +141,18 @@ GameRecord playGame(Player& white, Player& black, const std::string& fen, const 
         const std::string who(colorName(side));
         if (answer.kind == Player::Answer::Kind::crash) {
             end(winFor(opponent(side)), Termination::crash, who + " engine ended its output");
-            mover.restart();
+            restartAfterFault(mover);
             break;
         }
         if (answer.kind == Player::Answer::Kind::timeout || answer.seconds > limit) {
             end(winFor(opponent(side)), Termination::timeForfeit,
                 who + " loses on time (" + number(answer.seconds) + " s)");
-            if (answer.kind == Player::Answer::Kind::timeout) mover.restart();
+            if (answer.kind == Player::Answer::Kind::timeout) restartAfterFault(mover);
             break;
         }
         if (answer.move == 0 || !board->isLegal(answer.move)) {
             end(winFor(opponent(side)), Termination::illegalMove, who + " plays an illegal move '" + answer.text + "'");
-            mover.restart();  // its idea of the position is not ours
+            restartAfterFault(mover);  // its idea of the position is not ours
             break;
         }
         if (tc.kind == TimeControl::Kind::clock) clock[side] += tc.increment - answer.seconds;
