@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,18 +193,38 @@ bool Engine::readMore() {
     }
 }
 
+// The next whole line already read from the child (or its unterminated last line once
+// its output has ended), logged and without its line terminator.
+std::optional<std::string> Engine::takeLine() {
+    const size_t end = pending.find('\n', pendingStart);
+    if (end == std::string::npos && !(ended && pendingStart < pending.size())) return std::nullopt;
+    const size_t stop = end == std::string::npos ? pending.size() : end;
+    std::string line = pending.substr(pendingStart, stop - pendingStart);
+    pendingStart = end == std::string::npos ? pending.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    writeLog("> ", line);
+    return line;
+}
+
 std::string Engine::receive() {
     for (;;) {
-        const size_t end = pending.find('\n', pendingStart);
-        if (end != std::string::npos || (ended && pendingStart < pending.size())) {
-            const size_t stop = end == std::string::npos ? pending.size() : end;
-            std::string line = pending.substr(pendingStart, stop - pendingStart);
-            pendingStart = end == std::string::npos ? pending.size() : end + 1;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            writeLog("> ", line);
-            return line;
-        }
+        if (auto line = takeLine()) return std::move(*line);
         if (!readMore() && pendingStart >= pending.size())
+            throw EngineError("the engine '" + name + "' has ended its output");
+    }
+}
+
+std::optional<std::string> Engine::receiveUntil(Chrono::Clock::time_point deadline) {
+    for (;;) {
+        if (auto line = takeLine()) return line;
+        if (output < 0 || ended) throw EngineError("the engine '" + name + "' has ended its output");
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Chrono::Clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        pollfd request{output, POLLIN, 0};
+        const int ready = poll(&request, 1, static_cast<int>(std::min<int64_t>(left, 1 << 30)));
+        if (ready < 0 && errno != EINTR) throw EngineError("cannot read from the engine '" + name + "': " + std::strerror(errno));
+        // Readable, or hung up: one read either brings bytes or sees the end.
+        if (ready > 0 && !readMore() && pendingStart >= pending.size())
             throw EngineError("the engine '" + name + "' has ended its output");
     }
 }

@@ -73,6 +73,9 @@ public:
         sendLine(line);
     }
     std::string receive();
+    // Like receive, but gives up at the deadline: nullopt when no whole line has come
+    // by then. Tools that must never wait for ever on a hung engine read this way.
+    std::optional<std::string> receiveUntil(Chrono::Clock::time_point deadline);
     void setSpinOption(const std::vector<std::string_view>& tokens, std::string_view option, int32_t value);
     static void prettyNumber(double x, std::FILE* file);
 
@@ -103,6 +106,7 @@ private:
     void sendLine(std::string_view line);
     void writeLog(std::string_view direction, std::string_view line);
     bool readMore();
+    std::optional<std::string> takeLine();
     void closePipes();
 
     std::string pending;  // bytes read from the child but not yet returned as lines

@@ -1,0 +1,111 @@
+#include "match/player.hpp"
+
+#include <sstream>
+
+#include "runner/text.hpp"
+#include "util/convert.hpp"
+
+namespace kovalt::match {
+
+namespace {
+
+Chrono::Clock::time_point after(double seconds) {
+    return Chrono::Clock::now() +
+           std::chrono::duration_cast<Chrono::Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+std::vector<std::string> commandWords(const std::string& command) {
+    std::vector<std::string> out;
+    for (std::string_view w : words(command)) out.emplace_back(w);
+    return out;
+}
+
+Player::Player(EngineSpec spec) : spec_(std::move(spec)), engine_(spec_.command), name_(spec_.name) {
+    engine_.command = commandWords(spec_.command);
+    if (engine_.command.empty()) throw EngineError("an engine needs a command");
+}
+
+// Reads lines up to one that equals (or, with prefix, begins with) the wanted text and
+// returns it; throws EngineError when the deadline passes first.
+std::string Player::readUntil(std::string_view wanted, Chrono::Clock::time_point deadline, bool prefix) {
+    for (;;) {
+        std::optional<std::string> line = engine_.receiveUntil(deadline);
+        if (!line) throw EngineError("the engine '" + name_ + "' did not answer in time");
+        if (prefix ? line->starts_with(wanted) : *line == wanted) return std::move(*line);
+        std::string_view rest = *line;
+        if (consume(rest, "id name") && spec_.name.empty()) name_ = std::string(strip(rest));
+    }
+}
+
+void Player::start() {
+    engine_.start();
+    engine_.send("uci");
+    readUntil("uciok", after(answerSeconds), false);
+    for (const auto& [option, value] : spec_.options) engine_.send("setoption name ", option, " value ", value);
+    engine_.send("isready");
+    readUntil("readyok", after(answerSeconds), false);
+    if (name_.empty()) name_ = engine_.command[0];
+}
+
+void Player::restart() {
+    engine_.stop();
+    start();
+}
+
+void Player::quit() { engine_.quit(); }
+
+void Player::newGame() {
+    try {
+        engine_.send("ucinewgame");
+        engine_.send("isready");
+        readUntil("readyok", after(answerSeconds), false);
+    } catch (const EngineError&) {
+        restart();
+    }
+}
+
+Player::Answer Player::think(const std::string& position, const std::string& go, double limitSeconds) {
+    Answer answer;
+    Chrono chrono;
+    try {
+        engine_.send(position);
+        chrono.start();
+        engine_.send(go);
+        const auto deadline = after(limitSeconds);
+        for (;;) {
+            std::optional<std::string> line = engine_.receiveUntil(deadline);
+            if (!line) {
+                answer.kind = Answer::Kind::timeout;
+                answer.seconds = chrono.time();
+                return answer;
+            }
+            std::string_view rest = *line;
+            if (consume(rest, "info ")) {
+                Engine::Info info;
+                try {
+                    info.read(words(rest));
+                } catch (const ConversionError&) {
+                    continue;  // a malformed analysis line says nothing about the game
+                }
+                if (info.score != Engine::Info::noScore && info.multiPv == 0) {
+                    answer.score = info.score;
+                    answer.depth = info.depth;
+                }
+            } else if (consume(rest, "bestmove")) {
+                answer.seconds = chrono.time();
+                const std::vector<std::string_view> w = words(rest);
+                answer.text = w.empty() ? "" : std::string(w[0]);
+                answer.move = fromPan(answer.text);
+                return answer;
+            }
+        }
+    } catch (const EngineError&) {
+        answer.kind = Answer::Kind::crash;
+        answer.seconds = chrono.time();
+        return answer;
+    }
+}
+
+}  // namespace kovalt::match

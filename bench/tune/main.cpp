@@ -1,0 +1,130 @@
+// tune: fits the free weights of the evaluation to positions from played games.
+//
+//   tune --pgn games.pgn [--pgn more.pgn] [--lambda L] [--threads N] [--passes P]
+//        [--seconds S] [--max-steps N] [--steps-per-pass N] [--skip-plies N] [--max-positions N] [--k K] [--source DIR] [--write]
+//
+// Positions are labelled with the game result (and, with lambda < 1, partly with the
+// search score in the move comments); the static evaluation is the model. Every tenth
+// position is held out to report the error on positions the fit has not seen. With
+// --write the fitted values replace the free entries of the weight table's source.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tune/dataset.hpp"
+#include "tune/evaluator.hpp"
+#include "tune/layout.hpp"
+#include "tune/texel.hpp"
+#include "tune/weightfile.hpp"
+#include "util/convert.hpp"
+
+using namespace kovalt;
+using namespace kovalt::tune;
+
+namespace {
+
+struct Settings {
+    std::vector<std::string> pgns;
+    TexelOptions texel;
+    Filter filter;
+    size_t maxPositions = 0;
+    double k = 0;
+    std::string source = KOVALT_SOURCE_DIR;
+    bool write = false;
+};
+
+Settings parse(int argc, char** argv) {
+    Settings s;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--write") {
+            s.write = true;
+            continue;
+        }
+        if (i + 1 >= argc) throw std::invalid_argument("the option " + a + " needs a value");
+        const std::string v = argv[++i];
+        if (a == "--pgn") s.pgns.push_back(v);
+        else if (a == "--lambda") s.texel.lambda = toDouble(v);
+        else if (a == "--threads") s.texel.threads = toInt(v);
+        else if (a == "--passes") s.texel.passes = toInt(v);
+        else if (a == "--seconds") s.texel.seconds = toDouble(v);
+        else if (a == "--max-steps") s.texel.maxSteps = toInt(v);
+        else if (a == "--steps-per-pass") s.texel.stepsPerPass = toInt(v);
+        else if (a == "--skip-plies") s.filter.skipPlies = toInt(v);
+        else if (a == "--max-positions") s.maxPositions = toUlong(v);
+        else if (a == "--k") s.k = toDouble(v);
+        else if (a == "--source") s.source = v;
+        else throw std::invalid_argument("unknown option " + a);
+    }
+    if (s.pgns.empty()) throw std::invalid_argument("no --pgn file");
+    return s;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream t;
+    t << in.rdbuf();
+    return t.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Settings s = parse(argc, argv);
+        const std::string weightPath = s.source + "/" + weightSourcePath;
+        const std::string source = readText(weightPath);
+        const std::vector<Literal> literals = findWeights(source);
+        if (literals.size() != weightCount)
+            throw std::runtime_error(weightPath + " holds " + std::to_string(literals.size()) + " weights, not 276");
+        std::vector<double> weights;
+        for (const Literal& l : literals) weights.push_back(l.value);
+        const std::vector<double> start = weights;
+
+        std::vector<Sample> all;
+        std::vector<uint64_t> keys;
+        int64_t games = 0;
+        for (const std::string& p : s.pgns) games += addSamples(readText(p), s.filter, all, keys);
+        std::mt19937_64 random(12345);
+        std::shuffle(all.begin(), all.end(), random);
+        if (s.maxPositions > 0 && all.size() > s.maxPositions) all.resize(s.maxPositions);
+        std::vector<Sample> train, check;
+        for (size_t i = 0; i < all.size(); ++i) (i % 10 == 0 ? check : train).push_back(all[i]);
+        std::cout << games << " games, " << train.size() << " positions to fit, " << check.size() << " held out"
+                  << std::endl;
+        if (train.empty()) throw std::runtime_error("no positions");
+
+        const Texel fit(train, staticEvalScorer(train), s.texel);
+        const Texel held(check, staticEvalScorer(check), s.texel);
+        const double k = s.k > 0 ? s.k : fit.fitK(weights);
+        std::cout << "K " << k << "  error: fit " << fit.error(weights, k) << ", held out " << held.error(weights, k)
+                  << std::endl;
+
+        const std::vector<size_t> free = freeWeights();
+        std::vector<double> steps;
+        for (size_t i : free) steps.push_back(weightStep(i));
+        fit.descend(weights, free, steps, k, std::cout);
+        std::cout << "final error: fit " << fit.error(weights, k) << ", held out " << held.error(weights, k)
+                  << std::endl;
+
+        for (size_t i : free)
+            if (weights[i] != start[i])
+                std::printf("%3zu %-22s %10s -> %s\n", i, weightName(i).c_str(), formatWeight(start[i]).c_str(),
+                            formatWeight(weights[i]).c_str());
+        if (s.write) {
+            for (size_t i : free) weights[i] = snapWeight(i, weights[i]);
+            std::ofstream(weightPath, std::ios::binary) << rewriteWeights(source, literals, weights);
+            std::cout << "wrote " << weightPath << std::endl;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "tune: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

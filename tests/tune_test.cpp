@@ -1,0 +1,200 @@
+// The tuner's parts: the free weights, the weight table's source, the data set and the
+// fitting itself on a model whose best weights are known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include <memory>
+
+#include "search/eval.hpp"
+#include "search/weight.hpp"
+#include "tune/dataset.hpp"
+#include "tune/evaluator.hpp"
+#include "tune/layout.hpp"
+#include "tune/texel.hpp"
+#include "tune/weightfile.hpp"
+#include "runner_helpers.hpp"
+
+using namespace kovalt::tune;
+
+TEST(TuneLayout, FreeWeightsAreTheUnquotedOnes) {
+    const std::vector<size_t> free = freeWeights();
+    EXPECT_EQ(free.size(), freeCount);
+    struct Case {
+        size_t index;
+        bool fixed;
+        const char* name;
+    } cases[] = {
+        {0, true, "op material pawn"},     {7, true, "op pawn push 0"},    {8, false, "op V1 pawn"},
+        {9, true, "op V1 knight"},         {10, false, "op V1 bishop"},    {13, true, "op V1 king"},
+        {49, true, "op linear 0"},         {55, false, "op V7 pawn"},      {56, true, "op V7 knight"},
+        {60, true, "op V7 king"},          {66, false, "op V0 pawn"},      {67, true, "op V0 knight"},
+        {71, true, "op king safety 0"},    {80, true, "op square factor 7"}, {86, true, "op development 5"},
+        {87, false, "op class 1 bonus"},   {94, true, "op class 8 bonus"}, {98, false, "op class 12 bonus"},
+        {117, true, "op class 8 scale"},   {132, false, "op class 23 scale"}, {133, true, "op bishop 0"},
+        {141, true, "op tempo"},           {142, true, "eg material pawn"}, {150, false, "eg V1 pawn"},
+        {215, true, "eg king safety 2"},   {220, true, "eg square factor 4"}, {221, false, "eg class 1 bonus"},
+        {228, true, "eg class 8 bonus"},   {266, false, "eg class 23 scale"}, {275, true, "eg tempo"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fixedWeights()[c.index], c.fixed) << c.index;
+        EXPECT_EQ(weightName(c.index), c.name) << c.index;
+    }
+    EXPECT_DOUBLE_EQ(weightStep(8), 0.01);
+    EXPECT_DOUBLE_EQ(weightStep(110), 1.0 / 64);
+    EXPECT_DOUBLE_EQ(snapWeight(8, 0.0412), 66 / 1600.0);
+    EXPECT_DOUBLE_EQ(snapWeight(110, -0.5006), -513 / 1024.0);
+}
+
+TEST(TuneWeightFile, FindsAndRewritesOnlyTheTableNumbers) {
+    const std::string text =
+        "// weights: not this line, 1.5\n"
+        "namespace k { constexpr int other[2] = {7, 8};\n"
+        "const std::array<double, 4> weights = {\n"
+        "    1.0, -0.25,  // pawn \"x\" 3.0\n"
+        "    /* 9.9 */ .5, 2e-3\n"
+        "};\n"
+        "int after = 4; }\n";
+    const std::vector<Literal> found = findWeights(text, "weights");
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_DOUBLE_EQ(found[0].value, 1.0);
+    EXPECT_DOUBLE_EQ(found[1].value, -0.25);
+    EXPECT_DOUBLE_EQ(found[2].value, 0.5);
+    EXPECT_DOUBLE_EQ(found[3].value, 0.002);
+    const std::string rewritten = rewriteWeights(text, found, {1.0, -0.3125, 0.0, 0.04125});
+    EXPECT_EQ(rewritten,
+              "// weights: not this line, 1.5\n"
+              "namespace k { constexpr int other[2] = {7, 8};\n"
+              "const std::array<double, 4> weights = {\n"
+              "    1.0, -0.3125,  // pawn \"x\" 3.0\n"
+              "    /* 9.9 */ 0.0, 0.04125\n"
+              "};\n"
+              "int after = 4; }\n");
+    EXPECT_THROW(rewriteWeights(text, found, {1.0}), std::invalid_argument);
+    EXPECT_TRUE(findWeights("int x = 3;", "weights").empty());
+    EXPECT_TRUE(findWeights("auto weights = values(); int y[] = {1};", "weights").empty());
+    EXPECT_EQ(formatWeight(0.0652), "0.0652");
+    EXPECT_EQ(formatWeight(-2.0), "-2.0");
+    EXPECT_EQ(formatWeight(0.123456), "0.123456");
+    EXPECT_EQ(formatWeight(66 / 1600.0), "0.04125");
+}
+
+TEST(TuneDataset, SamplesFromGames) {
+    int cp = 0;
+    EXPECT_TRUE(commentScore("+0.35/12 0.52s", cp));
+    EXPECT_EQ(cp, 35);
+    EXPECT_TRUE(commentScore("-1.20/7 0.01s", cp));
+    EXPECT_EQ(cp, -120);
+    EXPECT_FALSE(commentScore("+M3/20 0.10s", cp));
+    EXPECT_FALSE(commentScore("book/0 0.00s", cp));
+
+    const std::string pgn =
+        "[Result \"0-1\"]\n\n1. e4 {+0.30/5 0.1s} e5 {-0.20/5 0.1s} 2. Nf3 {+0.40/5 0.1s} Nc6 {-0.10/5 0.1s} "
+        "3. Bb5 {+0.30/5 0.1s} d6 {-0.10/5 0.1s} 4. Bxc6+ {+0.20/5 0.1s} bxc6 {-0.30/5 0.1s} 0-1\n\n"
+        "[Result \"*\"]\n\n1. d4 d5 *\n";
+    Filter f;
+    f.skipPlies = 2;
+    std::vector<Sample> samples;
+    std::vector<uint64_t> keys;
+    EXPECT_EQ(addSamples(pgn, f, samples, keys), 1);
+    // Plies 2..7: Nf3, Nc6, Bb5, d6 are quiet; Bxc6+ is a capture; bxc6 answers a check.
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_FLOAT_EQ(samples[0].result, 0.0f);
+    EXPECT_TRUE(samples[0].hasScore);
+    EXPECT_FLOAT_EQ(samples[0].score, 40.0f);   // white to move, white's view
+    EXPECT_FLOAT_EQ(samples[1].score, 10.0f);   // black's -0.10 seen from white
+    EXPECT_EQ(samples[0].fen, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+    // The same game again adds no position twice.
+    EXPECT_EQ(addSamples(pgn, f, samples, keys), 1);
+    EXPECT_EQ(samples.size(), 4u);
+}
+
+TEST(TuneTexel, RecoversScaleAndWeightOfAKnownModel) {
+    // Labels are the logistic of 2 x at K = 1; the model scores w x.
+    std::vector<Sample> samples;
+    std::vector<double> x;
+    for (int i = -40; i <= 40; ++i) {
+        x.push_back(i * 10.0);
+        samples.push_back({"", static_cast<float>(logistic(2 * i * 10.0, 1.0)), 0, false});
+    }
+    const Scorer scorer = [&](const std::vector<double>& w, size_t begin, size_t end, double* out) {
+        for (size_t i = begin; i < end; ++i) out[i - begin] = w[0] * x[i];
+    };
+    TexelOptions options;
+    options.threads = 3;
+    options.passes = 400;
+    options.maxSteps = 1000;
+    const Texel texel(samples, scorer, options);
+    std::vector<double> w{1.0};
+    EXPECT_NEAR(texel.fitK(w), 2.0, 2e-3);
+    std::ostringstream log;
+    const double e = texel.descend(w, {0}, {0.01}, 1.0, log);
+    EXPECT_NEAR(w[0], 2.0, 1e-9 + 0.005);
+    EXPECT_LT(e, 1e-6);
+    EXPECT_NE(log.str().find("pass 1:"), std::string::npos);
+
+    // Bounded: at most two steps from the start, one per pass.
+    options.maxSteps = 2;
+    options.stepsPerPass = 1;
+    const Texel bounded(samples, scorer, options);
+    std::vector<double> v{1.0};
+    bounded.descend(v, {0}, {0.01}, 1.0, log);
+    EXPECT_NEAR(v[0], 1.02, 1e-12);
+}
+
+TEST(TuneEvaluator, FreeSetMatchesTheTableAndAppliesLikeTheDerivation) {
+    for (int i = 0; i < kovalt::weight::size; ++i)
+        EXPECT_EQ(fixedWeights()[static_cast<size_t>(i)], kovalt::weight::isFixed(i)) << weightName(static_cast<size_t>(i));
+
+    // Writing the built-in vector over a fresh evaluator changes nothing.
+    const std::vector<double> builtIn(kovalt::weights.begin(), kovalt::weights.end());
+    auto fresh = std::make_unique<kovalt::Eval>(65538);
+    auto applied = std::make_unique<kovalt::Eval>(65538);
+    applyFreeWeights(*applied, builtIn);
+    const auto same = [](const kovalt::Value& a, const kovalt::Value& b) {
+        return a.opening == b.opening && a.endgame == b.endgame;
+    };
+    for (int p = 0; p < 7; ++p)
+        for (int f = 0; f < 12; ++f) EXPECT_TRUE(same(fresh->pieceWeights[p][f], applied->pieceWeights[p][f])) << p << " " << f;
+    for (int c = 0; c < 24; ++c) {
+        EXPECT_TRUE(same(fresh->pawnTable[c].bonus, applied->pawnTable[c].bonus)) << c;
+        EXPECT_TRUE(same(fresh->pawnTable[c].scale, applied->pawnTable[c].scale)) << c;
+    }
+
+    // A changed free weight lands in its field; a changed fixed weight is ignored.
+    std::vector<double> changed = builtIn;
+    changed[10] += 0.5;   // opening V1 of the bishop
+    changed[244] += 1.0;  // endgame scale of pawn class 1
+    changed[9] += 0.5;    // opening V1 of the knight: fixed
+    applyFreeWeights(*applied, changed);
+    EXPECT_EQ(applied->pieceWeights[kovalt::Piece::bishop][1].opening, fresh->pieceWeights[kovalt::Piece::bishop][1].opening + 800);
+    EXPECT_EQ(applied->pawnTable[1].scale.endgame, fresh->pawnTable[1].scale.endgame + 1024);
+    EXPECT_EQ(applied->pieceWeights[kovalt::Piece::knight][1].opening, fresh->pieceWeights[kovalt::Piece::knight][1].opening);
+}
+
+TEST(TuneEvaluator, ScoresFromWhitesView) {
+    // The same position with either side to move scores the same way round for white,
+    // apart from the side-to-move bonus.
+    std::vector<Sample> samples = {{"4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1", 1, 0, false},
+                                   {"4k3/8/8/8/8/8/8/QQQ1K3 b - - 0 1", 1, 0, false}};
+    const Scorer scorer = staticEvalScorer(samples);
+    const std::vector<double> builtIn(kovalt::weights.begin(), kovalt::weights.end());
+    double out[2];
+    scorer(builtIn, 0, 2, out);
+    EXPECT_GT(out[0], 1000);
+    EXPECT_GT(out[1], 1000);
+}
+
+TEST(TuneWeightFile, ReadsTheEnginesOwnTable) {
+    const std::string text = kovalt::testing::readFile(std::string(KOVALT_SOURCE_DIR) + "/" + weightSourcePath);
+    const std::vector<Literal> found = findWeights(text);
+    ASSERT_EQ(found.size(), weightCount);
+    for (size_t i = 0; i < weightCount; ++i) EXPECT_DOUBLE_EQ(found[i].value, kovalt::weights[i]) << i;
+    // Rewriting with the same values keeps every value.
+    std::vector<double> values;
+    for (const Literal& l : found) values.push_back(l.value);
+    const std::vector<Literal> again = findWeights(rewriteWeights(text, found, values));
+    ASSERT_EQ(again.size(), weightCount);
+    for (size_t i = 0; i < weightCount; ++i) EXPECT_EQ(again[i].value, kovalt::weights[i]) << i;
+}
