@@ -1,5 +1,5 @@
 #pragma once
-// The fixed suite of positions that the "bench" command and the search benchmarks
+// The "dravin-sollek" suite: the fixed positions that the "bench" command and the search benchmarks
 // search, in this order (four FEN fields each).
 #include <array>
 #include <string_view>

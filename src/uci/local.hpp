@@ -27,9 +27,6 @@ void perftCommand(std::string_view line, Board& board);
 // --cpu, --affinity, --help. The table size and the task count it sets stay.
 void benchCommand(std::string_view line, Uci& uci);
 
-// The positions "bench" searches, in order.
-std::span<const std::string_view> benchPositions();
-
 // A count per second as a whole 64-bit number: 0 when no time passed, and never
 // beyond the largest 64-bit count.
 uint64_t perSecond(uint64_t count, double seconds);
