@@ -8,27 +8,9 @@
 
 #include "uci/local.hpp"
 #include "util/convert.hpp"
+#include "util/words.hpp"
 
 namespace kovalt {
-
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i])) ++i;
-        size_t j = i;
-        while (j < text.size() && !isBlank(text[j])) ++j;
-        if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
-}  // namespace
 
 uint64_t perSecond(uint64_t count, double seconds) {
     if (!(seconds > 0)) return 0;

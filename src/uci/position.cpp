@@ -32,19 +32,6 @@ bool fenTaken(std::string_view fen, const Board& board) {
 
 }  // namespace
 
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (i < text.size()) {
-        while (i < text.size() && blank(text[i])) ++i;
-        size_t j = i;
-        while (j < text.size() && !blank(text[j])) ++j;
-        if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
 
 std::string unsearchable(const Board& board) {
     for (const Color c : {Color::white, Color::black}) {

@@ -13,6 +13,7 @@
 #include "board/move.hpp"
 #include "search/search.hpp"
 #include "util/message.hpp"
+#include "util/words.hpp"
 
 namespace kovalt {
 
@@ -111,9 +112,6 @@ private:
     // Sends "info error " and the text; false when even that cannot be written.
     bool reportError(std::string_view what);
 };
-
-// The words of a command text, split at white space.
-std::vector<std::string_view> words(std::string_view text);
 
 // The parts of a "setoption" text: the option name and the value, both stripped and
 // lower-cased.
