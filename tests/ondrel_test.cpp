@@ -263,6 +263,16 @@ TEST(Ondrel, InfiniteAndPonderAreAnsweredOnlyAfterStopOrPonderhit) {
     answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_TRUE(legalAfter({"e2e4"}, words(answer.last()).at(1)));
+    // A "stop" right behind the "ponderhit" gets no second answer.
+    engine.send("go ponder wtime 500 btime 500");
+    engine.send("ponderhit");
+    engine.send("stop");
+    answer = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(answer.found);
+    engine.send("isready");
+    const auto rest = engine.readUntil([](const std::string& l) { return l == "readyok"; });
+    ASSERT_TRUE(rest.found);
+    EXPECT_EQ(countPrefix(rest.lines, "bestmove"), 0u);
     // stop or ponderhit without a ponder or infinite search: nothing.
     engine.send("go depth 2");
     ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);

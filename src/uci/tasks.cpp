@@ -113,7 +113,13 @@ void Uci::bestmove() {
 }
 
 void Uci::play() {
-    if (pondering || infinite) bestmove();
+    // A ponder search is answered once: a "stop" right behind the "ponderhit" that
+    // already brought the answer must not send a second "bestmove", which an interface
+    // would take for the answer to its next "go". (After an infinite search a second
+    // "stop" repeats the answer, as interfaces that ask twice expect.)
+    if (!pondering && !infinite) return;
+    pondering = false;
+    bestmove();
 }
 
 void appendPart(std::string& out, const Option& o) {
