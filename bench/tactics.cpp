@@ -1,16 +1,17 @@
 // tactics: makes a suite of tactical test positions from played games. A position is a
 // candidate when the PGN comments show a swing: the side that just moved thought the
-// game was still open, and the side to move then saw a clear gain. A reference engine
+// game was still open, and then the side to move saw a clear gain that it had not seen
+// a move earlier, or the opponent saw its loss at its next move. A reference engine
 // (one thread, two principal variations) then judges each candidate twice, at a quick
 // depth and at a deeper one; a position is kept when, at both depths, one move gains
 // clearly and the second-best move falls far behind, the move is the same at both
 // depths, it is no plain recapture or plain win of a loose man, and the position a ply
 // earlier was not already decided. At most one position per game is kept.
 //
-//   tactics --pgn FILE [--pgn FILE ...] [--out FILE] [--count N] [--hard-share PCT]
-//           [--scan-depth D] [--depth D] [--min-score CP] [--margin CP] [--max-second CP]
-//           [--max-before CP] [--skip-plies N] [--max-candidates N] [--seed S]
-//           [--jobs J] [--engine CMD]
+//   tactics --pgn FILE [--pgn FILE ...] [--out FILE] [--count N] [--scan-depth D]
+//           [--depth D] [--min-score CP] [--margin CP] [--max-second CP] [--max-before CP]
+//           [--skip-plies N] [--swing CP] [--max-candidates N] [--seed S] [--jobs J]
+//           [--engine CMD]
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -46,8 +47,7 @@ constexpr double searchLimitSeconds = 900;
 struct Settings {
     std::vector<std::string> pgns;
     std::string out = "tactics.epd";
-    int count = 250;
-    int hardShare = 25;     // at most this percentage of the suite from the hard positions
+    int count = 300;
     int scanDepth = 12;     // the quick look at every candidate
     int depth = 20;         // the confirming search
     int minScore = 150;     // the key move gains at least this much (side to move's view)
@@ -180,10 +180,11 @@ Analysis analyse(match::Player& engine, const std::string& fen, int depth) {
     return a;
 }
 
-// A capture or promotion whose plain exchange already accounts for half the gain or
-// more: taking a loose man, not a tactic.
-bool isPlainWin(const Board& board, Move m, int32_t gain) {
-    return board.isTactical(m) && 100 * board.see(m) * 2 >= gain;
+// A capture or promotion whose plain exchange already accounts for half the score or
+// more: taking a loose man (or the man that must be taken back), not a tactic.
+bool isPlainWin(const Board& board, Move m, int32_t score) {
+    constexpr int centipawnsPerUnit = 100;
+    return board.isTactical(m) && 2 * centipawnsPerUnit * board.see(m) >= score;
 }
 
 // Whether the analysis shows one clearly best move that is no trivial capture.
@@ -196,7 +197,7 @@ bool isTactic(const Candidate& c, const Analysis& a, const Settings& s, Board& b
     const Move m = a.line[0].move;
     if (!board.isLegal(m)) return false;
     const bool recapture = c.lastCapture != Square::none && moveTo(m) == c.lastCapture && board.isTactical(m);
-    return !recapture && (isMateFor(a.line[0].score) || !isPlainWin(board, m, best - second));
+    return !recapture && (isMateFor(a.line[0].score) || !isPlainWin(board, m, best));
 }
 
 // Runs the work on every index from a shared counter, one engine per job.
@@ -280,7 +281,6 @@ Settings parse(int argc, char** argv) {
         if (a == "--pgn") s.pgns.push_back(v);
         else if (a == "--out") s.out = v;
         else if (a == "--count") s.count = toInt(v);
-        else if (a == "--hard-share") s.hardShare = toInt(v);
         else if (a == "--scan-depth") s.scanDepth = toInt(v);
         else if (a == "--depth") s.depth = toInt(v);
         else if (a == "--min-score") s.minScore = toInt(v);
@@ -297,7 +297,7 @@ Settings parse(int argc, char** argv) {
     }
     if (s.pgns.empty()) throw std::invalid_argument("at least one --pgn file is needed");
     if (s.count < 1 || s.jobs < 1 || s.scanDepth < 1 || s.depth < s.scanDepth || s.skipPlies < 2 ||
-        s.maxCandidates < 1 || s.hardShare < 0 || s.hardShare > 100)
+        s.maxCandidates < 1)
         throw std::invalid_argument("counts, depths and jobs must be positive, --depth at least --scan-depth");
     return s;
 }
@@ -330,32 +330,23 @@ std::vector<Candidate> readCandidates(const Settings& s) {
     return all;
 }
 
-// At most one position per game (the first), then the suite: the hard positions (the
-// key move settled only late in the deep search) up to their share, the rest from the
-// others, both drawn with the seed; ordered from easy to hard.
+// At most one position per game (the first); when more are left than wanted, a seeded
+// sample of them. Ordered from easy to hard: by the depth from which the judge kept
+// the key move.
 std::vector<const Candidate*> select(const std::vector<Candidate>& kept, const Settings& s) {
-    std::vector<const Candidate*> easy, hard;
+    std::vector<const Candidate*> out;
     std::unordered_set<size_t> games;
-    const int32_t hardFrom = s.scanDepth;
-    for (const Candidate& c : kept) {
-        if (!games.insert(c.game).second) continue;
-        (c.deep.stableFrom > hardFrom ? hard : easy).push_back(&c);
+    for (const Candidate& c : kept)
+        if (games.insert(c.game).second) out.push_back(&c);
+    const size_t distinct = out.size();
+    if (out.size() > static_cast<size_t>(s.count)) {
+        std::shuffle(out.begin(), out.end(), std::mt19937_64(s.seed));
+        out.resize(static_cast<size_t>(s.count));
     }
-    std::mt19937_64 random(s.seed);
-    std::shuffle(easy.begin(), easy.end(), random);
-    std::shuffle(hard.begin(), hard.end(), random);
-    const size_t count = static_cast<size_t>(s.count);
-    size_t hardCount = std::min(hard.size(), count * static_cast<size_t>(s.hardShare) / 100);
-    const size_t easyCount = std::min(easy.size(), count - hardCount);
-    hardCount = std::min(hard.size(), count - easyCount);
-    std::vector<const Candidate*> out(easy.begin(), easy.begin() + static_cast<ptrdiff_t>(easyCount));
-    out.insert(out.end(), hard.begin(), hard.begin() + static_cast<ptrdiff_t>(hardCount));
     std::stable_sort(out.begin(), out.end(), [](const Candidate* a, const Candidate* b) {
-        return a->deep.stableFrom != b->deep.stableFrom ? a->deep.stableFrom < b->deep.stableFrom
-                                                         : a->game < b->game;
+        return a->deep.stableFrom != b->deep.stableFrom ? a->deep.stableFrom < b->deep.stableFrom : a->game < b->game;
     });
-    std::cerr << "tactics: " << easy.size() << " easy and " << hard.size() << " hard positions (key move settled after depth "
-              << hardFrom << "), " << easyCount << " and " << hardCount << " taken\n";
+    std::cerr << "tactics: " << distinct << " from distinct games, " << out.size() << " taken\n";
     return out;
 }
 
@@ -367,7 +358,7 @@ int main(int argc, char** argv) {
         s = parse(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "tactics: " << e.what()
-                  << "\nusage: tactics --pgn FILE [--pgn FILE ...] [--out FILE] [--count N] [--hard-share PCT]\n"
+                  << "\nusage: tactics --pgn FILE [--pgn FILE ...] [--out FILE] [--count N]\n"
                      "       [--scan-depth D] [--depth D] [--min-score CP] [--margin CP] [--max-second CP]\n"
                      "       [--max-before CP] [--skip-plies N] [--swing CP] [--max-candidates N] [--seed S]\n"
                      "       [--jobs J] [--engine CMD]\n";
