@@ -3,7 +3,8 @@
 # Debian's stockfish and ethereal-chess, one thread and 64 MB each, the three runs side
 # by side (three cores busy) or, with --serial, one after another (one core busy).
 # Prints one line per engine: positions solved / total, percentage, mates found, the
-# mean depth and lock time and the speed; each engine's whole output is kept.
+# mean depth and the speed, then the ids of the positions each engine missed; each
+# engine's whole output is kept.
 # usage: bench/tactics.sh [--serial] [seconds per move, default 1] [suite, default suites/tactics.epd]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,7 @@ mkdir -p "$logs"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $movetime s a move, $suite; logs in $logs"
 
 run() {  # engine, log
-  nice "$build/kovalt" --engine "$1" --file "$suite" --movetime "$movetime" --hash 64 --cpu 1 --quiet >"$2" 2>&1
+  nice "$build/kovalt" --engine "$1" --file "$suite" --movetime "$movetime" --hash 64 --cpu 1 >"$2" 2>&1
 }
 pids=()
 for engine in "${engines[@]}"; do
@@ -48,5 +49,17 @@ for engine in "${engines[@]}"; do
   nps=$(sed -E 's/.*\(([0-9]+) nps\).*/\1/' <<<"$summary")
   printf '%-16s %-24s %10s %10s %8s %10s %12s\n' "$(basename "$engine")" "${name:-?}" "${solved% *}" "${solved#* }" \
     "${mates:--}" "$depth" "$((nps / 1000))"
+done
+
+# The result lines come in the order of the suite's position lines: "found MOVE; expected = [...]: ...".
+for engine in "${engines[@]}"; do
+  log=$logs/$(basename "$engine").log
+  missed=$(awk -v suite="$suite" '
+    BEGIN { while ((getline line < suite) > 0) if (line != "" && line !~ /^#/) {
+              n++; id[n] = line; sub(/.* id "/, "", id[n]); sub(/".*/, "", id[n]); sub(/^kovalt\.tactics\./, "", id[n]) } }
+    /^found / { k++; move = $2; sub(/;$/, "", move); list = $0; sub(/^[^[]*\[/, "", list); sub(/\].*/, "", list)
+                if (index(list, "\"" move "\"") == 0) out = out " " id[k] }
+    END { print out }' "$log")
+  echo "$(basename "$engine") missed:${missed:- none}"
 done
 exit $status
