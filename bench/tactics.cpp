@@ -276,6 +276,7 @@ Settings parse(int argc, char** argv) {
     Settings s;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") throw std::invalid_argument("");
         if (i + 1 >= argc) throw std::invalid_argument("the option " + a + " needs a value");
         const std::string v = argv[++i];
         if (a == "--pgn") s.pgns.push_back(v);
@@ -357,12 +358,16 @@ int main(int argc, char** argv) {
     try {
         s = parse(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << "tactics: " << e.what()
-                  << "\nusage: tactics --pgn FILE [--pgn FILE ...] [--out FILE] [--count N]\n"
+        const bool help = std::string_view(e.what()).empty();
+        if (!help) std::cerr << "tactics: " << e.what() << "\n";
+        std::cerr << "usage: tactics --pgn FILE [--pgn FILE ...] [--out FILE] [--count N]\n"
                      "       [--scan-depth D] [--depth D] [--min-score CP] [--margin CP] [--max-second CP]\n"
                      "       [--max-before CP] [--skip-plies N] [--swing CP] [--max-candidates N] [--seed S]\n"
-                     "       [--jobs J] [--engine CMD]\n";
-        return 1;
+                     "       [--jobs J] [--engine CMD]\n"
+                     "defaults: --count 300 --scan-depth 12 --depth 20 --min-score 150 --margin 200 --max-second 150\n"
+                     "          --max-before 300 --skip-plies 12 --swing 100 --max-candidates 6000 --seed 1 --jobs 2\n"
+                     "          --engine /usr/games/stockfish --out tactics.epd\n";
+        return help ? 0 : 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
     try {
