@@ -117,7 +117,8 @@ int legalMoveCount(const Board& board) {
 }
 
 // The candidates of one game: positions after a move whose mover scored the game as
-// open, where the side to move then saw a clear gain that it had not seen a move earlier.
+// open, where the side to move then saw a gain that it had not seen a move earlier, or
+// the opponent saw its loss at its next move.
 void addCandidates(const match::PgnGame& game, size_t gameIndex, const Settings& s, Board& board,
                    std::unordered_set<Key>& seen, std::vector<Candidate>& out) {
     board.set(game.fen);
@@ -126,7 +127,6 @@ void addCandidates(const match::PgnGame& game, size_t gameIndex, const Settings&
     for (size_t i = 0; i < game.moves.size(); ++i) {
         // Each engine's scores are read against its own earlier ones: engines differ in
         // scale and optimism.
-        // The swing shows in the mover's rise or in the opponent's fall at its next move.
         int32_t earlier = 0, opponent = 0, mover = 0, later = 0;
         const bool scored = i >= static_cast<size_t>(s.skipPlies) && i < game.comments.size() &&
                             moverScore(game.comments[i - 2], earlier) && moverScore(game.comments[i - 1], opponent) &&
