@@ -66,7 +66,8 @@ void Player::newGame() {
     }
 }
 
-Player::Answer Player::think(const std::string& position, const std::string& go, double limitSeconds) {
+Player::Answer Player::think(const std::string& position, const std::string& go, double limitSeconds,
+                             const InfoSink& sink) {
     Answer answer;
     Chrono chrono;
     try {
@@ -83,6 +84,7 @@ Player::Answer Player::think(const std::string& position, const std::string& go,
             }
             std::string_view rest = *line;
             if (consume(rest, "info ")) {
+                if (sink) sink(rest);
                 Engine::Info info;
                 try {
                     info.read(words(rest));

@@ -3,6 +3,7 @@
 // engine client, where every read has a deadline so that a hung engine can never hold
 // up the caller.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,9 +49,14 @@ public:
         int32_t score = INT32_MIN;  // the last reported score of the main line (mover's view)
         int32_t depth = 0;
     };
+    // Receives the text after "info " of every analysis line, for callers that want
+    // more than the main line's last score (the lines of a MultiPV search, say).
+    using InfoSink = std::function<void(std::string_view)>;
+
     // Sends the position and the go command and waits for "bestmove" up to the given
     // number of seconds after the "go".
-    Answer think(const std::string& position, const std::string& go, double limitSeconds);
+    Answer think(const std::string& position, const std::string& go, double limitSeconds,
+                 const InfoSink& sink = {});
 
     const std::string& name() const { return name_; }
     bool running() const { return engine_.pid >= 0; }

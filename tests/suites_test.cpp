@@ -1,0 +1,69 @@
+// The shipped tactical suite reads cleanly: every line is a position the runner and the
+// engines can take, with one legal key move written as the runner writes it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.hpp"
+#include "board/move.hpp"
+#include "runner/judge.hpp"
+#include "runner/text.hpp"
+#include "runner_helpers.hpp"
+
+using namespace kovalt;
+using namespace kovalt::testing;
+
+namespace {
+
+std::vector<std::string> positionLines(const std::string& path) {
+    std::vector<std::string> out;
+    for (std::string line : lines(readFile(path)))
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+    return out;
+}
+
+int legalMoves(const Board& board) {
+    Moves moves;
+    if (board.inCheck()) board.generateEvasions(moves);
+    else board.generateMoves(moves);
+    return static_cast<int>(moves.end);
+}
+
+}  // namespace
+
+TEST(TacticsSuite, EveryLineHasALegalKeyMoveAndItsOwnId) {
+    const auto list = positionLines(sourceDir() + "/suites/tactics.epd");
+    ASSERT_FALSE(list.empty());
+    auto board = std::make_unique<Board>();
+    std::set<std::string> ids, positions;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string& line = list[i];
+        SCOPED_TRACE(line);
+        ASSERT_EQ(board->read(line).refused, nullptr);
+        EXPECT_EQ(board->isGameOver(), Result::game);
+        EXPECT_GE(legalMoves(*board), 2);
+        EXPECT_TRUE(positions.insert(board->toFen()).second) << "the position comes twice";
+
+        const auto bm = words(operationValue(line, " bm "));
+        ASSERT_EQ(bm.size(), 1u) << "one key move";
+        const Move m = fromSan(bm[0], *board);
+        ASSERT_NE(m, 0);
+        EXPECT_TRUE(board->isLegal(m));
+        EXPECT_EQ(toSan(m, *board), bm[0]);
+
+        char id[40];
+        std::snprintf(id, sizeof id, "\"kovalt.tactics.%03zu\"", i + 1);
+        EXPECT_EQ(std::string(strip(operationValue(line, " id "))), id);
+        EXPECT_TRUE(ids.insert(id).second);
+
+        const std::string_view dm = strip(operationValue(line, " dm "));
+        if (!dm.empty()) {
+            EXPECT_GE(std::stoi(std::string(dm)), 2) << "a mate in one needs no search";
+        }
+    }
+}
