@@ -206,11 +206,19 @@ TEST(Ondrel, TheLogShowsTheTimeAllocation) {
     ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     engine.send("go movetime 1000");
     ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
+    engine.send("go wtime 620 winc 50");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
+    engine.send("go wtime 5000 winc 1000");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     quit(engine);
     const std::string log = readFile(dir / ("engine-" + std::to_string(engine.pid()) + ".log"));
     EXPECT_NE(log.find("time> 10/20+0 -> time.max: 0.475, time.extra: 0.95\n"), std::string::npos) << log;
     EXPECT_NE(log.find("time> 60/0+1 -> time.max: 2.475, time.extra: 4.95\n"), std::string::npos);
     EXPECT_NE(log.find("time> 0/0+1 -> time.max: 0.935, time.extra: 0.935\n"), std::string::npos);
+    // Down to its reserve (0.1 s + ten increments) a clock with an increment plans only
+    // what lies above the reserve, and the longer budget does not reach into it.
+    EXPECT_NE(log.find("time> 0.62/0+0.05 -> time.max: 0.02, time.extra: 0.02\n"), std::string::npos);
+    EXPECT_NE(log.find("time> 5/0+1 -> time.max: 1.1, time.extra: 1.1\n"), std::string::npos);
     EXPECT_NE(log.find("search options: Option(Time(0.475, 0.95), Nodes(18446744073709551615), Depth(0, 127), "
                        "Score(0), CPU("),
               std::string::npos);

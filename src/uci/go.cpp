@@ -32,6 +32,15 @@ Affinity readAffinity(std::string_view text) {
     return a;
 }
 
+// The part of a game clock never planned for. Without an increment 0.1 s is enough: the
+// budget shrinks with the clock. With one, the plan spends about 95 % of each increment
+// plus a fortieth of the clock, so a few milliseconds lost per move to the pipes and the
+// scheduler drain the clock down to the reserve; the reserve then has to absorb the
+// worst delay of a loaded machine.
+double Uci::clockReserveFor(double inc) {
+    return clockReserve + std::clamp(incrementsInReserve * inc, 0.0, reserveFromIncrementMax);
+}
+
 double Uci::setTime() {
     const Clock& c = clock[board.player];
     const double t = c.time, inc = c.inc;
@@ -39,7 +48,7 @@ double Uci::setTime() {
     double budget;
     if (t > 0) {
         const double total = t + inc * mtg;
-        budget = std::min(t - clockReserve, std::max(total - 1, 0.95 * total) / mtg);
+        budget = std::min(t - clockReserveFor(inc), std::max(total - 1, 0.95 * total) / mtg);
     } else if (inc > 0) {
         budget = std::max(inc - 1, 0.95 * inc) - moveTimeReserve;
     } else if (clockGiven) {
@@ -54,7 +63,9 @@ double Uci::setTime() {
 
 double Uci::setExtraTime(double max) {
     const Clock& c = clock[board.player];
-    const double extra = std::max(max, std::min(0.1 * c.time, 2 * max));
+    double extra = std::max(max, std::min(0.1 * c.time, 2 * max));
+    // The longer budget never reaches into the reserve either.
+    if (c.time > 0) extra = std::min(extra, std::max(max, c.time - clockReserveFor(c.inc)));
     message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra);
     return extra;
 }

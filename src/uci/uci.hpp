@@ -32,6 +32,8 @@ public:
     virtual void threads(int n);
     virtual double setTime();
     virtual double setExtraTime(double max);
+    // Seconds of a game clock with increment inc that the time allocation leaves alone.
+    static double clockReserveFor(double inc);
     virtual void uci();
     virtual void setoption(std::string_view text);
     virtual void ucinewgame();
@@ -82,6 +84,12 @@ public:
     // --- time allocation ---------------------------------------------------------------
     static constexpr int defaultMovesToGo = 40;   // moves to plan for without "movestogo"
     static constexpr double clockReserve = 0.1;   // seconds of a game clock never planned
+    // On top of that, a game with an increment keeps this many increments in hand (at
+    // most reserveFromIncrementMax seconds): once the clock is down to the reserve the
+    // engine lives on its increments, and a move delayed by a busy machine eats into the
+    // reserve instead of overstepping the clock.
+    static constexpr double incrementsInReserve = 10;
+    static constexpr double reserveFromIncrementMax = 0.5;
     static constexpr double moveTimeReserve = 0.015;  // seconds kept back of a fixed move time
     static constexpr double minimumBudget = 0.01;  // seconds: the shortest search
 
