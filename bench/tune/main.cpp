@@ -9,7 +9,7 @@
 // --resolve R the fit runs in R rounds, each first replacing every position by the leaf
 // of its quiescence search under the weights reached so far (from the original
 // positions), so that the model is the quiescence score; the bounds and the l2 price
-// count from the starting table in every round. --all-moves keeps the positions where
+// count from the starting table in every round, --passes and --seconds per round. --all-moves keeps the positions where
 // a capture or promotion was played (the quiescence search resolves them). Every tenth
 // position is held out to report the error on positions the fit has not seen. With
 // --write the fitted values replace the free entries of the weight table's source.
