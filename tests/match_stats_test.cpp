@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
+#include "match/match.hpp"
 #include "match/stats.hpp"
 
 using namespace kovalt::match;
@@ -66,4 +68,28 @@ TEST(MatchStats, SprtIsAntisymmetricInTheHypotheses) {
     const Tally t{45, 30, 25};
     const Sprt forward{0, 5}, backward{5, 0};
     EXPECT_NEAR(forward.llr(t), -backward.llr(t), 1e-12);
+}
+
+// The games in progress when the test decides finish afterwards and may pull the ratio
+// back inside the bounds; the summary still reports the decision that stopped the match.
+TEST(MatchStats, SummaryKeepsTheVerdictThatStoppedTheMatch) {
+    MatchOptions o;
+    o.sprt = Sprt{0, 10, 0.05, 0.05};
+    MatchResult r;
+    r.sprtTally = {217, 170, 142};  // llr 2.9445, just past the upper bound 2.9444
+    ASSERT_EQ(o.sprt->verdict(r.sprtTally), Sprt::Verdict::h1);
+    r.tally = {218, 170, 143};  // two more games: llr 2.937, back below it
+    ASSERT_EQ(o.sprt->verdict(r.tally), Sprt::Verdict::running);
+
+    r.stoppedBySprt = true;
+    std::ostringstream stopped;
+    printSummary(o, r, stopped);
+    EXPECT_NE(stopped.str().find("H1 accepted after game 529 (llr 2.94)"), std::string::npos) << stopped.str();
+    EXPECT_NE(stopped.str().find("games 531:"), std::string::npos) << stopped.str();
+
+    // A match that ended for another reason reports the final tally's state.
+    r.stoppedBySprt = false;
+    std::ostringstream ended;
+    printSummary(o, r, ended);
+    EXPECT_NE(ended.str().find("no decision"), std::string::npos) << ended.str();
 }

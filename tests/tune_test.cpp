@@ -7,11 +7,13 @@
 
 #include <memory>
 
+#include "board/board.hpp"
 #include "search/eval.hpp"
 #include "search/weight.hpp"
 #include "tune/dataset.hpp"
 #include "tune/evaluator.hpp"
 #include "tune/layout.hpp"
+#include "tune/resolve.hpp"
 #include "tune/texel.hpp"
 #include "tune/weightfile.hpp"
 #include "runner_helpers.hpp"
@@ -141,6 +143,29 @@ TEST(TuneTexel, RecoversScaleAndWeightOfAKnownModel) {
     std::vector<double> v{1.0};
     bounded.descend(v, {0}, {0.01}, 1.0, log);
     EXPECT_NEAR(v[0], 1.02, 1e-12);
+
+    // The bound counts from the origin given, not from where this descent starts.
+    std::vector<double> resumed{1.02};
+    bounded.descend(resumed, {0}, {0.01}, 1.0, log, {1.0});
+    EXPECT_NEAR(resumed[0], 1.02, 1e-12);
+
+    // The l2 price holds a weight back where the error gains less than the price.
+    options = TexelOptions{};
+    options.threads = 2;
+    options.passes = 400;
+    options.maxSteps = 1000;
+    options.l2 = 1.0;  // far beyond any gain of one step
+    const Texel priced(samples, scorer, options);
+    std::vector<double> held{1.0};
+    priced.descend(held, {0}, {0.01}, 1.0, log);
+    EXPECT_EQ(held[0], 1.0);
+    EXPECT_NEAR(priced.price({1.05}, {1.0}, {0}, {0.01}), 25.0, 1e-9);
+    options.l2 = 1e-7;  // cheap: the fit goes most of the way
+    const Texel cheap(samples, scorer, options);
+    std::vector<double> far{1.0};
+    cheap.descend(far, {0}, {0.01}, 1.0, log);
+    EXPECT_GT(far[0], 1.8);
+    EXPECT_LE(far[0], 2.0 + 1e-9);
 }
 
 TEST(TuneEvaluator, FreeSetMatchesTheTableAndAppliesLikeTheDerivation) {
@@ -184,6 +209,55 @@ TEST(TuneEvaluator, ScoresFromWhitesView) {
     scorer(builtIn, 0, 2, out);
     EXPECT_GT(out[0], 1000);
     EXPECT_GT(out[1], 1000);
+}
+
+TEST(TuneResolve, QuiescenceLeaves) {
+    const std::vector<double> builtIn(kovalt::weights.begin(), kovalt::weights.end());
+    auto eval = std::make_unique<kovalt::Eval>(65538);
+    applyFreeWeights(*eval, builtIn);
+    auto board = std::make_unique<kovalt::Board>();
+    const auto resolve = [&](const char* fen) {
+        board->set(fen);
+        eval->set(*board);
+        return resolveQuiet(*board, *eval);
+    };
+
+    // A queen left hanging: the leaf is after its capture, and the score is the static
+    // evaluation there.
+    Resolved r = resolve("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+    EXPECT_EQ(r.leafPlies, 1);
+    EXPECT_FALSE(r.mate);
+    EXPECT_EQ(board->toFen(), "4k3/8/8/3R4/8/8/8/4K3 b - - 0 1");
+    eval->set(*board);
+    EXPECT_EQ(r.score, -(*eval)(*board, -30000, 30000));
+    EXPECT_GT(r.score, 300);
+
+    // A pawn defended by a pawn is not worth the rook: the position stays.
+    r = resolve("4k3/4p3/3p4/8/8/8/3R4/4K3 w - - 0 1");
+    EXPECT_EQ(r.leafPlies, 0);
+    EXPECT_EQ(board->toFen(), "4k3/4p3/3p4/8/8/8/3R4/4K3 w - - 0 1");
+
+    // A mated side to move is reported as such.
+    r = resolve("R5k1/5ppp/8/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_TRUE(r.mate);
+
+    // Samples: in check at the root, mated or beyond the score bound are dropped; the
+    // others keep their labels, with the leaf in place of the position.
+    std::vector<Sample> samples = {
+        {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 1, 0, false},   // resolves to the capture
+        {"4k3/4p3/3p4/8/8/8/3R4/4K3 w - - 0 1", 0.5f, 0, false},  // quiet already
+        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", 0, 0, false},      // in check
+        {"4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1", 1, 0, false},     // beyond the bound
+    };
+    const ResolveCounts counts = resolveSamples(samples, builtIn, 1500, 2);
+    EXPECT_EQ(counts.kept, 2u);
+    EXPECT_EQ(counts.moved, 1u);
+    EXPECT_EQ(counts.dropped, 2u);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].fen, "4k3/8/8/3R4/8/8/8/4K3 b - - 0 1");
+    EXPECT_FLOAT_EQ(samples[0].result, 1.0f);
+    EXPECT_EQ(samples[1].fen, "4k3/4p3/3p4/8/8/8/3R4/4K3 w - - 0 1");
+    EXPECT_FLOAT_EQ(samples[1].result, 0.5f);
 }
 
 TEST(TuneWeightFile, ReadsTheEnginesOwnTable) {

@@ -87,6 +87,7 @@ struct Shared {
                            options.sprt->upperBound());
             if (options.sprt->verdict(t) != Sprt::Verdict::running && !result.stoppedBySprt) {
                 result.stoppedBySprt = true;
+                result.sprtTally = t;
                 stop = true;
             }
         }
@@ -169,11 +170,16 @@ void printSummary(const MatchOptions& options, const MatchResult& result, std::o
         << eloText(t) << '\n';
     if (options.sprt) {
         const Sprt& s = *options.sprt;
-        const char* verdict = s.verdict(t) == Sprt::Verdict::h1   ? "H1 accepted"
-                              : s.verdict(t) == Sprt::Verdict::h0 ? "H0 accepted"
-                                                                  : "no decision";
+        // A decided test stays decided: the verdict is the one that stopped the match.
+        const Tally& decided = result.stoppedBySprt ? result.sprtTally : t;
+        const char* verdict = s.verdict(decided) == Sprt::Verdict::h1   ? "H1 accepted"
+                              : s.verdict(decided) == Sprt::Verdict::h0 ? "H0 accepted"
+                                                                        : "no decision";
         out << format("sprt elo0 %g elo1 %g", s.elo0, s.elo1) << format(" alpha %g beta %g", s.alpha, s.beta)
-            << format("  llr %.2f (%.2f, %.2f)  ", s.llr(t), s.lowerBound(), s.upperBound()) << verdict << '\n';
+            << format("  llr %.2f (%.2f, %.2f)  ", s.llr(t), s.lowerBound(), s.upperBound()) << verdict;
+        if (result.stoppedBySprt)
+            out << format(" after game %.0f (llr %.2f)", static_cast<double>(decided.games()), s.llr(decided));
+        out << '\n';
     }
     out << "ends: rules " << result.byTermination[static_cast<int>(Termination::rules)] << ", adjudication "
         << result.byTermination[static_cast<int>(Termination::adjudication)] << ", time forfeit "

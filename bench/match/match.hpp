@@ -31,6 +31,9 @@ struct MatchResult {
     int64_t byTermination[6] = {};      // by Termination
     int64_t faultsOfFirst = 0, faultsOfSecond = 0;  // time losses, illegal moves, crashes
     bool stoppedBySprt = false;
+    // The tally when the SPRT decided: the games still in progress then are added to
+    // `tally` afterwards and may take the ratio back inside the bounds.
+    Tally sprtTally;
     std::vector<GameRecord> games;      // in the order they finished
 };
 

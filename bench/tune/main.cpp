@@ -1,10 +1,16 @@
 // tune: fits the free weights of the evaluation to positions from played games.
 //
 //   tune --pgn games.pgn [--pgn more.pgn] [--lambda L] [--threads N] [--passes P]
-//        [--seconds S] [--max-steps N] [--steps-per-pass N] [--skip-plies N] [--max-positions N] [--k K] [--source DIR] [--write]
+//        [--seconds S] [--max-steps N] [--steps-per-pass N] [--skip-plies N] [--max-positions N] [--k K]
+//        [--resolve R] [--l2 X] [--all-moves] [--max-score CP] [--source DIR] [--write]
 //
 // Positions are labelled with the game result (and, with lambda < 1, partly with the
-// search score in the move comments); the static evaluation is the model. Every tenth
+// search score in the move comments); the static evaluation is the model. With
+// --resolve R the fit runs in R rounds, each first replacing every position by the leaf
+// of its quiescence search under the weights reached so far (from the original
+// positions), so that the model is the quiescence score; the bounds and the l2 price
+// count from the starting table in every round, --passes and --seconds per round. --all-moves keeps the positions where
+// a capture or promotion was played (the quiescence search resolves them). Every tenth
 // position is held out to report the error on positions the fit has not seen. With
 // --write the fitted values replace the free entries of the weight table's source.
 #include <algorithm>
@@ -19,6 +25,7 @@
 #include "tune/dataset.hpp"
 #include "tune/evaluator.hpp"
 #include "tune/layout.hpp"
+#include "tune/resolve.hpp"
 #include "tune/texel.hpp"
 #include "tune/weightfile.hpp"
 #include "util/convert.hpp"
@@ -36,6 +43,8 @@ struct Settings {
     double k = 0;
     std::string source = KOVALT_SOURCE_DIR;
     bool write = false;
+    int resolve = 0;
+    int maxScore = 1500;  // resolved positions scored beyond this (centipawns) are left out
 };
 
 Settings parse(int argc, char** argv) {
@@ -44,6 +53,10 @@ Settings parse(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--write") {
             s.write = true;
+            continue;
+        }
+        if (a == "--all-moves") {
+            s.filter.quietOnly = false;
             continue;
         }
         if (i + 1 >= argc) throw std::invalid_argument("the option " + a + " needs a value");
@@ -58,6 +71,9 @@ Settings parse(int argc, char** argv) {
         else if (a == "--skip-plies") s.filter.skipPlies = toInt(v);
         else if (a == "--max-positions") s.maxPositions = toUlong(v);
         else if (a == "--k") s.k = toDouble(v);
+        else if (a == "--resolve") s.resolve = toInt(v);
+        else if (a == "--l2") s.texel.l2 = toDouble(v);
+        else if (a == "--max-score") s.maxScore = toInt(v);
         else if (a == "--source") s.source = v;
         else throw std::invalid_argument("unknown option " + a);
     }
@@ -100,18 +116,31 @@ int main(int argc, char** argv) {
                   << std::endl;
         if (train.empty()) throw std::runtime_error("no positions");
 
-        const Texel fit(train, staticEvalScorer(train), s.texel);
-        const Texel held(check, staticEvalScorer(check), s.texel);
-        const double k = s.k > 0 ? s.k : fit.fitK(weights);
-        std::cout << "K " << k << "  error: fit " << fit.error(weights, k) << ", held out " << held.error(weights, k)
-                  << std::endl;
-
         const std::vector<size_t> free = freeWeights();
         std::vector<double> steps;
         for (size_t i : free) steps.push_back(weightStep(i));
-        fit.descend(weights, free, steps, k, std::cout);
-        std::cout << "final error: fit " << fit.error(weights, k) << ", held out " << held.error(weights, k)
-                  << std::endl;
+        double k = s.k;
+        const int rounds = std::max(1, s.resolve);
+        for (int round = 1; round <= rounds; ++round) {
+            std::vector<Sample> fitSet = train, heldSet = check;
+            if (s.resolve > 0) {
+                const ResolveCounts a = resolveSamples(fitSet, weights, s.maxScore, s.texel.threads);
+                const ResolveCounts b = resolveSamples(heldSet, weights, s.maxScore, s.texel.threads);
+                std::cout << "round " << round << ": quiescence leaves: " << a.kept << " to fit (" << a.moved
+                          << " moved, " << a.dropped << " dropped), " << b.kept << " held out (" << b.moved
+                          << " moved, " << b.dropped << " dropped)" << std::endl;
+                if (fitSet.empty() || heldSet.empty()) throw std::runtime_error("no positions left");
+            }
+            const Texel fit(fitSet, staticEvalScorer(fitSet), s.texel);
+            const Texel held(heldSet, staticEvalScorer(heldSet), s.texel);
+            if (k <= 0) k = fit.fitK(weights);
+            std::cout << "K " << k << "  error: fit " << fit.error(weights, k) << ", held out "
+                      << held.error(weights, k) << "; starting table: fit " << fit.error(start, k) << ", held out "
+                      << held.error(start, k) << std::endl;
+            fit.descend(weights, free, steps, k, std::cout, start);
+            std::cout << "round " << round << " error: fit " << fit.error(weights, k) << ", held out "
+                      << held.error(weights, k) << std::endl;
+        }
 
         for (size_t i : free)
             if (weights[i] != start[i])

@@ -75,15 +75,26 @@ double Texel::fitK(const std::vector<double>& weights, double lo, double hi) con
     return (a + b) / 2;
 }
 
+double Texel::price(const std::vector<double>& weights, const std::vector<double>& origin,
+                    const std::vector<size_t>& indices, const std::vector<double>& steps) const {
+    double sum = 0;
+    for (size_t j = 0; j < indices.size(); ++j) {
+        const double d = (weights[indices[j]] - origin[indices[j]]) / steps[j];
+        sum += d * d;
+    }
+    return options_.l2 * sum;
+}
+
 double Texel::descend(std::vector<double>& weights, const std::vector<size_t>& indices,
-                      const std::vector<double>& steps, double k, std::ostream& log) const {
+                      const std::vector<double>& steps, double k, std::ostream& log,
+                      const std::vector<double>& originIn) const {
     const auto start = std::chrono::steady_clock::now();
     const auto outOfTime = [&] {
         return options_.seconds > 0 &&
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > options_.seconds;
     };
-    double best = error(weights, k);
-    const std::vector<double> origin = weights;
+    const std::vector<double> origin = originIn.empty() ? weights : originIn;
+    double best = error(weights, k) + price(weights, origin, indices, steps);
     log << "start error " << best << std::endl;
     for (int pass = 1; pass <= options_.passes && !outOfTime(); ++pass) {
         int changed = 0;
@@ -98,7 +109,7 @@ double Texel::descend(std::vector<double>& weights, const std::vector<size_t>& i
                     if (std::fabs(trial - origin[i]) > limit) break;
                     const double previous = weights[i];
                     weights[i] = trial;
-                    const double e = error(weights, k);
+                    const double e = error(weights, k) + price(weights, origin, indices, steps);
                     if (e >= best) {
                         weights[i] = previous;
                         break;

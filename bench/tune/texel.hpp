@@ -29,6 +29,10 @@ struct TexelOptions {
     // its starting value in all: rare features cannot run away on a few positions.
     int stepsPerPass = 4;
     int maxSteps = 30;
+    // The price of moving a weight away from its starting value, added to the error:
+    // l2 times the squared distance in steps, summed over the moved weights. It keeps
+    // weights that the data hardly constrain near where they began.
+    double l2 = 0;
 };
 
 class Texel {
@@ -40,9 +44,15 @@ public:
     // The k in [lo, hi] with the least error (golden-section search).
     double fitK(const std::vector<double>& weights, double lo = 0.1, double hi = 4.0) const;
     // Coordinate descent over the given indices with the given steps; returns the best
-    // error and leaves the best weights in `weights`. Reports each pass on `log`.
+    // error (with the l2 price) and leaves the best weights in `weights`. The bounds and
+    // the price count from `origin` (the weights at entry when empty). Reports each
+    // pass on `log`.
     double descend(std::vector<double>& weights, const std::vector<size_t>& indices,
-                   const std::vector<double>& steps, double k, std::ostream& log) const;
+                   const std::vector<double>& steps, double k, std::ostream& log,
+                   const std::vector<double>& origin = {}) const;
+    // The l2 price of the weights' distance from the origin.
+    double price(const std::vector<double>& weights, const std::vector<double>& origin,
+                 const std::vector<size_t>& indices, const std::vector<double>& steps) const;
 
     const std::vector<double>& labels() const { return labels_; }
 
