@@ -30,6 +30,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "board/play.hpp"
 #include "match/pgn.hpp"
 #include "match/player.hpp"
 #include "runner/text.hpp"
@@ -109,13 +110,6 @@ bool moverScore(std::string_view comment, int32_t& score) {
     return true;
 }
 
-int legalMoveCount(const Board& board) {
-    Moves moves;
-    if (board.inCheck()) board.generateEvasions(moves);
-    else board.generateMoves(moves);
-    return static_cast<int>(moves.end);
-}
-
 // The candidates of one game: positions after a move whose mover scored the game as
 // open, where the side to move then saw a gain that it had not seen a move earlier, or
 // the opponent saw its loss at its next move.
@@ -135,7 +129,7 @@ void addCandidates(const match::PgnGame& game, size_t gameIndex, const Settings&
                           opponent - later >= s.swing;
         if (scored && std::abs(opponent) <= s.maxBefore && earlier <= s.maxSecond &&
             (mover - earlier >= s.swing || fell) && !board.inCheck() && board.isGameOver() == Result::game &&
-            legalMoveCount(board) >= 3 && seen.insert(board.key()).second) {
+            play::countLegal(board) >= 3 && seen.insert(board.key()).second) {
             const auto tag = [&](const char* name) {
                 const auto it = game.tags.find(name);
                 return it == game.tags.end() ? std::string("?") : it->second;

@@ -80,6 +80,24 @@ void expectReady(Session& engine) {
     EXPECT_EQ(answer.lines.size(), 1u) << "nothing but readyok expected; first: " << answer.lines.front();
 }
 
+// Sends each command and expects its one-line answer, the engine still serving after
+// each.
+struct CommandAnswer {
+    std::string command;
+    std::string answer;
+};
+
+template <size_t N>
+void expectAnswers(Session& engine, const CommandAnswer (&cases)[N]) {
+    for (const CommandAnswer& c : cases) {
+        engine.send(c.command);
+        const auto line = engine.readLine();
+        ASSERT_TRUE(line) << c.command;
+        EXPECT_EQ(*line, c.answer);
+        expectReady(engine);
+    }
+}
+
 void quit(Session& engine) {
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(5000ms), std::optional<int>(0));
@@ -199,10 +217,7 @@ TEST(PerftCommand, DivideLinesSumToTheTotal) {
 
 TEST(PerftCommand, BadOptionsAreAnsweredAndChangeNothing) {
     Session engine(ondrel());
-    const struct {
-        std::string command;
-        std::string answer;
-    } cases[] = {
+    const CommandAnswer cases[] = {
         {"perft --bogus -f 8/8/8/8/8/8/8/K1k5 w - - 0 1", "Unrecognized option --bogus"},
         {"perft -f 8/8/8/8/8/8/8/K1k5 w - - 0 1 -d", "Missing value for argument -d"},
         {"perft -d x -f 8/8/8/8/8/8/8/K1k5 w - - 0 1", "conversion error: 'x' is not a 32-bit integer"},
@@ -213,13 +228,7 @@ TEST(PerftCommand, BadOptionsAreAnsweredAndChangeNothing) {
         {"perft -f kn6/nn6/8/8/QQQQQQQQ/QQQQQQQQ/PPPPPPPP/4K3 w - - 0 1",
          "perft: position refused, more than 16 men of a side; the position stays as it was"},
     };
-    for (const auto& c : cases) {
-        engine.send(c.command);
-        const auto line = engine.readLine();
-        ASSERT_TRUE(line) << c.command;
-        EXPECT_EQ(*line, c.answer);
-        expectReady(engine);
-    }
+    expectAnswers(engine, cases);
     // Still the start position.
     const auto lines = perft(engine, "perft -d 2", 2);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 12), startDiagram);
@@ -343,23 +352,14 @@ TEST(BenchCommand, FourThreadsAndOutOfRangeValuesAreSaid) {
 
 TEST(BenchCommand, BadOptionsAreAnsweredAndTheNextCommandServed) {
     Session engine(ondrel());
-    const struct {
-        std::string command;
-        std::string answer;
-    } cases[] = {
+    const CommandAnswer cases[] = {
         {"bench -h", "Missing value for argument -h"},
         {"bench --hash lots", "conversion error: 'lots' is not an unsigned 64-bit integer"},
         {"bench -h +64", "conversion error: '+64' is not an unsigned 64-bit integer"},
         {"bench --speed 3", "Unrecognized option --speed"},
         {"bench -a 1:x -d 1", "conversion error: 'x' is not a 32-bit integer"},
     };
-    for (const auto& c : cases) {
-        engine.send(c.command);
-        const auto line = engine.readLine();
-        ASSERT_TRUE(line) << c.command;
-        EXPECT_EQ(*line, c.answer);
-        expectReady(engine);
-    }
+    expectAnswers(engine, cases);
     engine.send("go depth 1");
     EXPECT_TRUE(engine.readUntilPrefix("bestmove ").found);
     quit(engine);

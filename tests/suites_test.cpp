@@ -11,6 +11,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "board/play.hpp"
 #include "runner/judge.hpp"
 #include "runner/text.hpp"
 #include "runner_helpers.hpp"
@@ -27,13 +28,6 @@ std::vector<std::string> positionLines(const std::string& path) {
     return out;
 }
 
-int legalMoves(const Board& board) {
-    Moves moves;
-    if (board.inCheck()) board.generateEvasions(moves);
-    else board.generateMoves(moves);
-    return static_cast<int>(moves.end);
-}
-
 }  // namespace
 
 TEST(TacticsSuite, EveryLineHasALegalKeyMoveAndItsOwnId) {
@@ -46,7 +40,7 @@ TEST(TacticsSuite, EveryLineHasALegalKeyMoveAndItsOwnId) {
         SCOPED_TRACE(line);
         ASSERT_EQ(board->read(line).refused, nullptr);
         EXPECT_EQ(board->isGameOver(), Result::game);
-        EXPECT_GE(legalMoves(*board), 2);
+        EXPECT_GE(play::countLegal(*board), 2u);
         EXPECT_TRUE(positions.insert(board->toFen()).second) << "the position comes twice";
 
         const auto bm = words(operationValue(line, " bm "));
