@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "uci/uci.hpp"
+#include "util/memory.hpp"
 
 namespace kovalt {
 
@@ -27,6 +28,8 @@ void Uci::resize(uint64_t mb) {
         throw std::runtime_error("not enough memory for a table of " + std::to_string(mb) +
                                  " MB; the table keeps its size");
     }
+    // The pawn caches of a smaller table leave their old blocks free in the allocator.
+    releaseFreeMemory();
 }
 
 void Uci::threads(int n) {
@@ -44,6 +47,9 @@ void Uci::threads(int n) {
         throw;
     }
     placeTasks();
+    // The tasks dropped and the evaluators replaced leave their memory free in the
+    // allocator, which would otherwise keep it for the process's life.
+    releaseFreeMemory();
 }
 
 void Uci::clearSearch() {
