@@ -124,7 +124,7 @@ struct TranspositionTable {
     // n + 2 entries; the entries kept, new ones zero. Nothing is copied or written:
     // the block grows or shrinks in place or moves as a whole.
     void resize(uint64_t bytes);
-    // Every entry zero, then date 1; the table's pages cease to be resident.
+    // Every entry zero, then date 1; a large table's pages cease to be resident.
     void clear();
     // The date of a new search; after 63 every age is cleared and the date is 1.
     void newSearch();

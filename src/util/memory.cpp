@@ -12,6 +12,9 @@ namespace kovalt {
 
 namespace {
 
+// Blocks up to this size are zeroed by writing, larger ones by dropping their pages.
+constexpr size_t zeroByWritingMax = size_t(64) << 20;
+
 size_t pageSize() {
     static const size_t size = [] {
         const long s = sysconf(_SC_PAGESIZE);
@@ -69,8 +72,10 @@ void* change(void* block, size_t oldBytes, size_t bytes) {
 void zero(void* block, size_t bytes) {
     if (!block || bytes == 0) return;
 #if defined(__linux__)
-    // A private anonymous page dropped this way reads zero at its next touch.
-    if (madvise(block, roundUp(bytes), MADV_DONTNEED) == 0) return;
+    // A private anonymous page dropped this way reads zero at its next touch. Dropping
+    // costs that touch again (a page fault per page), which for a small block in use
+    // is dearer than writing it: only large blocks are dropped.
+    if (bytes > zeroByWritingMax && madvise(block, roundUp(bytes), MADV_DONTNEED) == 0) return;
 #endif
     std::memset(block, 0, bytes);
 }

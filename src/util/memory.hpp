@@ -20,7 +20,7 @@ void* take(size_t bytes);
 // system refuses, the block then unchanged.
 void* change(void* block, size_t oldBytes, size_t bytes);
 void give(void* block, size_t bytes);
-// Every byte of the block zero; its pages cease to be resident.
+// Every byte of the block zero; the pages of a large block cease to be resident.
 void zero(void* block, size_t bytes);
 }  // namespace pages
 
