@@ -41,6 +41,17 @@ double Uci::clockReserveFor(double inc) {
     return clockReserve + std::clamp(incrementsInReserve * inc, 0.0, reserveFromIncrementMax);
 }
 
+double Uci::clockFloorFor(double inc) const {
+    if (!(inc > 0)) return minimumBudget;
+    return std::min(minimumBudget, std::max(reserveIncrementShare * inc - moveOverhead, shortestBudget));
+}
+
+void Uci::noteOverhead(double answered, double searched, double budget) {
+    if (!std::isfinite(budget)) return;
+    const double sample = std::clamp(answered - std::min(searched, budget), 0.0, overheadMax);
+    moveOverhead = sample > moveOverhead ? sample : moveOverhead + overheadDecay * (sample - moveOverhead);
+}
+
 double Uci::setTime() {
     const Clock& c = clock[board.player];
     const double t = c.time, inc = c.inc;
@@ -58,7 +69,7 @@ double Uci::setTime() {
     } else {
         budget = std::numeric_limits<double>::infinity();
     }
-    return std::max(budget, minimumBudget);
+    return std::max(budget, t > 0 ? clockFloorFor(inc) : minimumBudget);
 }
 
 double Uci::setExtraTime(double max) {

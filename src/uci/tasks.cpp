@@ -62,6 +62,7 @@ void Uci::placeTasks() {
 }
 
 void Uci::go(std::string_view text) {
+    const int64_t received = Chrono::now();
     // Every search starts from the full root list: a "searchmoves" restriction of an
     // earlier search must not carry over.
     placeTasks();
@@ -96,7 +97,10 @@ void Uci::go(std::string_view text) {
         // which the root list can give.
         message.send("info error search failed: ", e.what());
     }
-    if (!pondering && !infinite) bestmove();
+    if (!pondering && !infinite) {
+        bestmove();
+        noteOverhead(Chrono::seconds(Chrono::now() - received), search.timer.time(), search.option.time.budget());
+    }
 }
 
 void Uci::bestmove() {

@@ -34,6 +34,11 @@ public:
     virtual double setExtraTime(double max);
     // Seconds of a game clock with increment inc that the time allocation leaves alone.
     static double clockReserveFor(double inc);
+    // The shortest budget of a game clock: what a clock in its reserve may spend.
+    double clockFloorFor(double inc) const;
+    // Takes one answered search into the overhead estimate: the seconds from "go" to
+    // "bestmove", the search's own seconds and its budget.
+    void noteOverhead(double answered, double searched, double budget);
     virtual void uci();
     virtual void setoption(std::string_view text);
     virtual void ucinewgame();
@@ -68,6 +73,7 @@ public:
     bool infinite = false;
     bool notAnalysing = false;
     std::string affinity;
+    double moveOverhead = 0.0;  // seconds, the running estimate of noteOverhead
 
     // --- ranges ------------------------------------------------------------------------
     static constexpr uint64_t hashMax = 65536;  // megabytes
@@ -92,6 +98,17 @@ public:
     static constexpr double reserveFromIncrementMax = 0.5;
     static constexpr double moveTimeReserve = 0.015;  // seconds kept back of a fixed move time
     static constexpr double minimumBudget = 0.01;  // seconds: the shortest search
+    // Down in its reserve, a clock with an increment must win time back with every move:
+    // it plans at most this share of the increment, less the engine's own overhead per
+    // move (below), and no less than shortestBudget. What the engine cannot see (the
+    // pipes, the interface's own delays) has the rest of the increment.
+    static constexpr double reserveIncrementShare = 0.5;
+    static constexpr double shortestBudget = 0.003;
+    // The overhead estimate: the seconds from "go" to "bestmove" beyond the search's own
+    // time, a new higher figure taken at once, a lower one with this weight, each
+    // figure capped at overheadMax so that one stall does not starve the game.
+    static constexpr double overheadDecay = 0.1;
+    static constexpr double overheadMax = 0.5;
 
     // The limits that the words of a "go" give beside the fields they set.
     struct GoWords {
