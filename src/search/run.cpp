@@ -142,13 +142,9 @@ void Search::go(const Option& limits, Moves searchMoves) {
         finish(launched + 1);
         throw;
     }
-    const double tl = timer.time();
     release();
-    const double tr = timer.time();
     while (keepSearching()) std::this_thread::sleep_for(pollInterval);
-    const double tp = timer.time();
     finish(task.size());
-    std::fprintf(stderr, "DBG launch %.3f release %.3f poll %.3f finish %.3f\n", tl, tr, tp, timer.time());
 }
 
 void Search::release() {
