@@ -41,7 +41,7 @@ TEST(TimeAllocation, Budgets) {
         {"wtime 620 winc 50", 0.02, 0.02},           // what lies above the reserve
         {"wtime 5000 winc 1000", 1.1, 1.1},          // the longer budget stays out of the reserve
         {"wtime 150 winc 10", 0.005, 0.005},         // in the reserve: half the increment
-        {"wtime 110 winc 2", 0.003, 0.003},          // ... but never below the shortest budget
+        {"wtime 110 winc 1", 0.001, 0.001},          // ... but never below the shortest budget
         {"wtime 100 winc 1000", 0.01, 0.01},         // ... nor above the shortest search
         {"wtime 200 btime 200 winc 10 binc 10", 0.005, 0.005},
     };
@@ -88,4 +88,31 @@ TEST(TimeAllocation, OverheadEstimate) {
     EXPECT_NEAR(uci.moveOverhead, 0.02, 1e-12);
     uci.noteOverhead(30.0, 0.1, 0.1);
     EXPECT_NEAR(uci.moveOverhead, Uci::overheadMax, 1e-12);
+}
+
+TEST(TimeAllocation, TheClockShowsWhatAMoveCost) {
+    Front f;
+    Uci& uci = f.uci;
+    f.go("wtime 1000 btime 1000 winc 10 binc 10");
+    uci.noteOverhead(0.02, 0.015, 0.02);
+    EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);
+    // The interface took 30 ms off the clock (less the 10 ms increment) for a search
+    // of 15 ms: 15 ms went where the engine cannot see.
+    f.go("wtime 980 btime 1000 winc 10 binc 10");
+    EXPECT_NEAR(uci.moveOverhead, 0.005 + (0.015 - 0.005), 1e-9);
+    // A clock that did not fall (a new game), a fixed move time, a search without a
+    // time limit: the next "go" has nothing to learn.
+    for (const char* next : {"wtime 60000 btime 60000", "movetime 100", "depth 3"}) {
+        uci.noteOverhead(0.02, 0.015, 0.02);
+        const double before = uci.moveOverhead;
+        f.go(next);
+        EXPECT_EQ(uci.moveOverhead, before) << next;
+    }
+    // Nor does the clock of the other side.
+    f.go("wtime 1000 btime 1000 winc 10 binc 10");
+    uci.noteOverhead(0.02, 0.015, 0.02);
+    const double before = uci.moveOverhead;
+    f.board.set("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    f.go("wtime 900 btime 900 winc 10 binc 10");
+    EXPECT_EQ(uci.moveOverhead, before);
 }

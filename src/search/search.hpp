@@ -189,7 +189,7 @@ struct Task {
         if (stop.load(std::memory_order_relaxed)) return true;
         return (nodes.load() & (clockCheckNodes - 1)) == 0 && budgetSpent();
     }
-    static constexpr uint64_t clockCheckNodes = 512;  // a power of two
+    static constexpr uint64_t clockCheckNodes = 64;  // a power of two
     // True, and the stop flag raised, when the running search's time budget is spent
     // (never while pondering; a budget that is not a number counts as spent).
     bool budgetSpent() const noexcept;

@@ -39,6 +39,8 @@ public:
     // Takes one answered search into the overhead estimate: the seconds from "go" to
     // "bestmove", the search's own seconds and its budget.
     void noteOverhead(double answered, double searched, double budget);
+    // Takes what the clock of this "go" says about the last move into the estimate.
+    void noteClock();
     virtual void uci();
     virtual void setoption(std::string_view text);
     virtual void ucinewgame();
@@ -74,6 +76,13 @@ public:
     bool notAnalysing = false;
     std::string affinity;
     double moveOverhead = 0.0;  // seconds, the running estimate of noteOverhead
+    // The last timed search of a game, for the clock's figure at the next "go".
+    struct LastMove {
+        Color side = Color::white;
+        double time = 0.0;      // the clock it was given, seconds (0: none to compare)
+        double inc = 0.0;
+        double searched = 0.0;  // the search's own seconds
+    } lastMove;
 
     // --- ranges ------------------------------------------------------------------------
     static constexpr uint64_t hashMax = 65536;  // megabytes
@@ -103,10 +112,13 @@ public:
     // move (below), and no less than shortestBudget. What the engine cannot see (the
     // pipes, the interface's own delays) has the rest of the increment.
     static constexpr double reserveIncrementShare = 0.5;
-    static constexpr double shortestBudget = 0.003;
-    // The overhead estimate: the seconds from "go" to "bestmove" beyond the search's own
-    // time, a new higher figure taken at once, a lower one with this weight, each
-    // figure capped at overheadMax so that one stall does not starve the game.
+    static constexpr double shortestBudget = 0.001;
+    // The overhead estimate, from two figures per move: the seconds from "go" to
+    // "bestmove" beyond the search's own time, and, from one "go" of a game to the
+    // next, what the interface's clock lost beyond the search's time and the increment
+    // (the pipes and the interface's own delays, which the engine cannot see). A new
+    // higher figure is taken at once, a lower one with this weight, each capped at
+    // overheadMax so that one stall does not starve the game.
     static constexpr double overheadDecay = 0.1;
     static constexpr double overheadMax = 0.5;
 
