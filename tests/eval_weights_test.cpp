@@ -143,11 +143,11 @@ TEST(EvalWeights, VectorMarksItsFixedEntries) {
     EXPECT_FALSE(weight::isFixed(weight::size));
     // Spot checks of the layout: the material and the piece-square factors are fixed,
     // the bishop's mobility and the doubled pawn classes are ours to tune.
-    EXPECT_TRUE(weight::isFixed(weight::opening::material));
-    EXPECT_TRUE(weight::isFixed(weight::endgame::kingToPawns));
-    EXPECT_FALSE(weight::isFixed(weight::opening::groups + 3));     // bishop V1
-    EXPECT_FALSE(weight::isFixed(weight::endgame::pawnBonus + 11));  // class 12
-    EXPECT_DOUBLE_EQ(weights[weight::opening::factors + 2], 1.0237);
+    EXPECT_TRUE(weight::isFixed(weight::opening.material));
+    EXPECT_TRUE(weight::isFixed(weight::endgame.kingToPawns));
+    EXPECT_FALSE(weight::isFixed(weight::opening.feature(1, Piece::bishop)));
+    EXPECT_FALSE(weight::isFixed(weight::endgame.bonus(12)));
+    EXPECT_DOUBLE_EQ(weights[weight::opening.factor(2)], 1.0237);
 }
 
 TEST(EvalWeights, StartPositionRecord) {
