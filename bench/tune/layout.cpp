@@ -22,7 +22,7 @@ std::vector<size_t> freeWeights() {
 std::string weightName(size_t index) {
     const int i = static_cast<int>(index);
     const weight::Half& h = weight::halfOf(i);
-    const std::string phase = &h == &weight::endgame ? "eg " : "op ";
+    const std::string phase = weight::endgame.holds(i) ? "eg " : "op ";
     const auto n = [](int k) { return std::to_string(k); };
     if (i < h.groups) {
         constexpr const char* names[7] = {"material pawn", "material knight", "material bishop", "material rook",

@@ -10,12 +10,12 @@ namespace kovalt {
 
 namespace weight {
 
-constexpr int size = 276;
+inline constexpr int size = 276;
 
 // A weight of 1.0 is one pawn's opening material, 1600 in 1/16 centipawn.
-constexpr double unitScale = 1600.0;
+inline constexpr double unitScale = 1600.0;
 // A pawn-class scale of 1.0 adds the pawn's piece-square value once more.
-constexpr double classScale = 1024.0;
+inline constexpr double classScale = 1024.0;
 
 // Rounding half away from zero: how every scaled entry becomes an integer weight.
 constexpr int32_t rnd(double x) {
@@ -114,8 +114,8 @@ constexpr Half layOut(int base, bool kingToPawns, int factorCount, int developme
 }
 
 // The pawns' centroid matters in the endgame only: kingToPawns has no opening entry.
-constexpr Half opening = layOut(0, false, 8, 6);
-constexpr Half endgame = layOut(opening.end, true, 5, 0);
+inline constexpr Half opening = layOut(0, false, 8, 6);
+inline constexpr Half endgame = layOut(opening.end, true, 5, 0);
 static_assert(endgame.end == size, "the two halves fill the vector");
 
 // The half an entry belongs to.
