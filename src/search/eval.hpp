@@ -13,8 +13,8 @@
 namespace kovalt {
 
 // Every weight an evaluator reads, derived from one weight vector (eval_tables.cpp) and
-// read-only afterwards. Eval inherits them so that the evaluation and the search name them directly: building
-// an evaluator from another vector costs nothing on the hot path.
+// read-only afterwards. Eval inherits them so that the evaluation and the search name
+// them directly: an evaluator built from another vector costs nothing on the hot path.
 struct EvalWeights {
     explicit EvalWeights(const WeightVector& vector);
 

@@ -53,39 +53,39 @@ void pawnFixUp(Value (&table)[64]) {
 // The half H of every weight but the piece-square tables, from the half h of the vector.
 template <Half H>
 void deriveHalf(EvalWeights& e, const WeightVector& w, const weight::Half& h) {
-    const auto scaled = [&w](int index) { return kovalt::scaled(w, index); };
-    for (int p = Piece::pawn; p <= Piece::queen; ++p) e.material[p].*H = scaled(h.material + p - 1);
-    e.bishopPair.*H = scaled(h.bishopPair);
-    e.pieceAdvantage.*H = scaled(h.pieceAdvantage);
-    for (int j = 0; j < weight::Half::groupCount; ++j) e.pawnPush[j].*H = scaled(h.pawnPush(j));
+    const auto entry = [&w](int index) { return scaled(w, index); };
+    for (int p = Piece::pawn; p <= Piece::queen; ++p) e.material[p].*H = entry(h.material + p - 1);
+    e.bishopPair.*H = entry(h.bishopPair);
+    e.pieceAdvantage.*H = entry(h.pieceAdvantage);
+    for (int j = 0; j < weight::Half::groupCount; ++j) e.pawnPush[j].*H = entry(h.pawnPush(j));
     for (int p = Piece::pawn; p <= Piece::king; ++p)
         for (int v = 0; v <= 8; ++v)
-            if (const int i = h.feature(v, p); i >= 0) e.pieceWeights[p][v].*H = scaled(i);
+            if (const int i = h.feature(v, p); i >= 0) e.pieceWeights[p][v].*H = entry(i);
     // V9..V11 follow the piece's material along a line: a cheaper man on a threatened
     // square or without a safe move costs less than a dear one.
     for (int k = 0; k < 3; ++k) {
         const double slope = w[h.slope(k)];
-        const int32_t intercept = scaled(h.intercept(k));
+        const int32_t intercept = entry(h.intercept(k));
         for (int p = Piece::pawn; p <= Piece::queen; ++p)
             e.pieceWeights[p][9 + k].*H = static_cast<int32_t>(e.material[p].*H * slope + intercept);
     }
-    e.shelter.*H = scaled(h.shelter);
-    e.storm.*H = scaled(h.storm);
+    e.shelter.*H = entry(h.shelter);
+    e.storm.*H = entry(h.storm);
     // The pawns' centroid has no weight where the half has no entry for it.
-    e.kingToPawns.*H = h.kingToPawns >= 0 ? scaled(h.kingToPawns) : 0;
+    e.kingToPawns.*H = h.kingToPawns >= 0 ? entry(h.kingToPawns) : 0;
     for (int c = 1; c <= weight::Half::classCount; ++c) {
-        e.pawnTable[c].bonus.*H = scaled(h.bonus(c));
-        e.pawnTable[c].scale.*H = scaled(h.scale(c));
+        e.pawnTable[c].bonus.*H = entry(h.bonus(c));
+        e.pawnTable[c].scale.*H = entry(h.scale(c));
     }
-    e.bishopOwnPawns.*H = scaled(h.bishopTerm(0));
-    e.bishopEnemyPawns.*H = scaled(h.bishopTerm(1));
-    e.bishopOwnPromotion.*H = scaled(h.bishopTerm(2));
-    e.bishopEnemyPromotion.*H = scaled(h.bishopTerm(3));
-    e.rookOpenFile.*H = scaled(h.rookTerm(0));
-    e.rookHalfOpenFile.*H = scaled(h.rookTerm(1));
-    e.rookOwnPawnAhead.*H = scaled(h.rookTerm(2));
-    e.rookEnemyPawnAhead.*H = scaled(h.rookTerm(3));
-    e.tempo.*H = scaled(h.tempo);
+    e.bishopOwnPawns.*H = entry(h.bishopTerm(0));
+    e.bishopEnemyPawns.*H = entry(h.bishopTerm(1));
+    e.bishopOwnPromotion.*H = entry(h.bishopTerm(2));
+    e.bishopEnemyPromotion.*H = entry(h.bishopTerm(3));
+    e.rookOpenFile.*H = entry(h.rookTerm(0));
+    e.rookHalfOpenFile.*H = entry(h.rookTerm(1));
+    e.rookOwnPawnAhead.*H = entry(h.rookTerm(2));
+    e.rookEnemyPawnAhead.*H = entry(h.rookTerm(3));
+    e.tempo.*H = entry(h.tempo);
 }
 
 }  // namespace

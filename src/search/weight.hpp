@@ -2,9 +2,12 @@
 // The built-in weight vector of the evaluation and the layout of its 276 entries.
 // The opening half comes first and the endgame half after it; every weight of an
 // evaluator is derived from such a vector when the evaluator is built (eval_tables.cpp),
-// and the tuner reads the layout from here too. No other file names an entry by number.
+// and the tuner reads the layout from here too. Code elsewhere names an entry through
+// this layout, never by its number.
 #include <array>
 #include <cstdint>
+
+#include "board/types.hpp"
 
 namespace kovalt {
 
@@ -26,10 +29,10 @@ constexpr int32_t rnd(double x) {
 
 // Where one half of the vector keeps each group of entries. Both halves follow the same
 // order; the endgame half has a kingToPawns entry after storm, five piece-square factors
-// instead of eight and no development entries. Pieces are numbered as Piece (pawn 1 to
-// king 6); features V0..V11 are those of the piece influence.
+// instead of eight and no development entries. Features V0..V11 are those of the piece
+// influence.
 struct Half {
-    static constexpr int groupSize = 7;  // pawnPush[j], then V(j+1) of pawn..king
+    static constexpr int groupSize = 7;  // pawnPush[j], then V(j+1) of pawn..king by Piece
     static constexpr int groupCount = 6;
     static constexpr int classCount = 23;  // pawn classes 1..23 (class 0 has no weights)
 
@@ -60,12 +63,12 @@ struct Half {
     // The entry of feature v of a piece, or -1 where there is none: V9..V11 follow the
     // linear rule, and the king has no V0 and no V8.
     constexpr int feature(int v, int piece) const {
-        if (piece < 1 || piece > 6) return -1;
+        if (piece < Piece::pawn || piece > Piece::king) return -1;
         if (v >= 1 && v <= groupCount) return groups + groupSize * (v - 1) + piece;
-        if (v == 7) return v7 + piece - 1;
-        if (piece == 6) return -1;
-        if (v == 8) return v8 + piece - 1;
-        if (v == 0) return v0 + piece - 1;
+        if (v == 7) return v7 + piece - Piece::pawn;
+        if (piece == Piece::king) return -1;
+        if (v == 8) return v8 + piece - Piece::pawn;
+        if (v == 0) return v0 + piece - Piece::pawn;
         return -1;
     }
     constexpr int slope(int k) const { return linear + 2 * k; }  // k = 0, 1, 2: V9, V10, V11
