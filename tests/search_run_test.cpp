@@ -3,6 +3,7 @@
 // the queue themselves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -373,6 +374,72 @@ TEST(SearchRun, ThreadAFailedTaskReachesTheCallerWithEveryThreadJoined) {
     // The next search runs as usual.
     r.search.go(SearchBed::limits(2), Moves{});
     EXPECT_EQ(r.search.mainTask->info.depth[0], 2);
+}
+
+// Filled by the body below: for each task, whether every other task's stop flag was
+// already up when the task saw its own.
+std::atomic<int> tasksThatSawAllStopped{0};
+
+TEST(SearchRun, ThreadEveryTaskIsToldTheEndAtOnce) {
+    SearchBed r(4);
+    const TaskBody saved = taskBody;
+    tasksThatSawAllStopped = 0;
+    // Tasks that only wait for the end of the search, as a task does that has no core.
+    taskBody = [](Task& task) {
+        while (!task.stop.load(std::memory_order_acquire)) std::this_thread::sleep_for(1ms);
+        bool all = true;
+        for (const auto& t : task.search->task) all = all && t->stop.load(std::memory_order_acquire);
+        if (all) ++tasksThatSawAllStopped;
+    };
+    auto run = r.start(SearchBed::limits(Option::maxDepth, 0.05));
+    const bool ended = endsWithin(run, r, 3000ms);
+    taskBody = saved;
+    ASSERT_TRUE(ended);
+    run.get();
+    EXPECT_EQ(tasksThatSawAllStopped.load(), 4);
+    EXPECT_TRUE(r.allJoined());
+}
+
+TEST(SearchRun, ThreadATaskSeesTheSpentBudgetItself) {
+    SearchBed r(2);
+    Task& helper = *r.search.task[1];
+    r.search.option = SearchBed::limits(Option::maxDepth, 0.0);
+    helper.stop = false;
+    // Without a running stopwatch there is no budget (a task driven directly).
+    EXPECT_FALSE(helper.stopped());
+    r.search.timer.start();
+    r.search.option.ponder = true;  // a ponder search has no budget yet
+    EXPECT_FALSE(helper.stopped());
+    r.search.option.ponder = false;
+    // The clock is read only every clockCheckNodes nodes...
+    helper.nodes = 1;
+    EXPECT_FALSE(helper.stopped());
+    // ... and once the task has seen the budget spent its flag stays up.
+    helper.nodes = Task::clockCheckNodes;
+    EXPECT_TRUE(helper.stopped());
+    helper.nodes = Task::clockCheckNodes + 1;
+    EXPECT_TRUE(helper.stopped());
+    EXPECT_TRUE(helper.stop.load());
+    // A budget still running leaves the task searching.
+    helper.stop = false;
+    r.search.option.time.max = 1000.0;
+    helper.nodes = 0;
+    EXPECT_FALSE(helper.stopped());
+    r.search.timer.stop();
+}
+
+TEST(SearchRun, ThreadTaskCountUpAndDown) {
+    SearchBed r(1);
+    for (const size_t n : {size_t(6), size_t(1), size_t(3), size_t(2)}) {
+        r.search.setTaskCount(n);
+        for (size_t i = 0; i < n; ++i) r.search.task[i]->clone(&r.search, static_cast<uint32_t>(i));
+        r.place(Board::startFen);
+        r.search.go(SearchBed::limits(3), Moves{});
+        ASSERT_EQ(r.search.task.size(), n);
+        EXPECT_TRUE(r.allJoined()) << n;
+        EXPECT_EQ(r.search.mainTask->info.depth[0], 3) << n;
+        EXPECT_TRUE(r.board.isLegal(r.search.mainTask->moves.item[0].move)) << n;
+    }
 }
 
 TEST(SearchRun, TaskCpuPlacement) {

@@ -1,8 +1,9 @@
-// Running one search: every task launched on a thread of its own, the polling on the
-// calling thread (input, time, nodes, the main task's end), then the stop and join of
-// the tasks in index order.
+// Running one search: every task launched on a thread of its own and all of them
+// released together, the polling on the calling thread (input, time, nodes, the main
+// task's end), then the stop of every task at once and their joins.
 #include "search/run.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,23 +31,36 @@ int64_t taskCpu(int id, int count, int offset, int step) {
     return cpu;
 }
 
+void Task::run(TaskBody body) {
+    search->released.wait(false, std::memory_order_acquire);
+    try {
+        // The task's own tables are cleared here, on its own thread: the tasks clear
+        // theirs side by side instead of one after another before the launch.
+        clearTables();
+        body(*this);
+    } catch (...) {
+        // Nothing may leave a thread (it would end the process): what ended the body
+        // is kept for the join to raise, and the whole search stops, since a failed
+        // task cannot do its part.
+        error = std::current_exception();
+        search->mainTask->stop.store(true, std::memory_order_release);
+    }
+    stop.store(true, std::memory_order_release);
+    if (search->searching.fetch_sub(1, std::memory_order_acq_rel) == 1) search->searching.notify_all();
+}
+
 void Task::go(const Moves& searchMoves) {
     prepare(searchMoves);
     depthDone = 0;
     Message* channel = search->message;
     if (channel) channel->log<'#'>("smp> task[", id, "] launched");
-    // Nothing may leave a thread (it would end the process): what ends the body is
-    // kept for the join to raise, and the whole search stops, since a failed task
-    // cannot do its part.
-    thread = std::thread([this, body = taskBody] {
-        try {
-            body(*this);
-        } catch (...) {
-            error = std::current_exception();
-            search->mainTask->stop.store(true, std::memory_order_release);
-        }
-        stop.store(true, std::memory_order_release);
-    });
+    search->searching.fetch_add(1, std::memory_order_relaxed);
+    try {
+        thread = std::thread([this, body = taskBody] { run(body); });
+    } catch (...) {
+        search->searching.fetch_sub(1, std::memory_order_relaxed);
+        throw;
+    }
     const CPUAffinity& affinity = search->option.cpu.affinity;
     if (affinity.step != 0) {
         const int count = search->option.cpu.count;
@@ -56,13 +70,22 @@ void Task::go(const Moves& searchMoves) {
     }
 }
 
+bool Task::budgetSpent() const noexcept {
+    const Search& s = *search;
+    // Only a search that runs its stopwatch has a budget: a task driven directly on
+    // the calling thread (tests, tools) has none.
+    if (!s.timer.running || s.option.ponder) return false;
+    if (s.timer.time() < s.option.time.budget()) return false;
+    stop.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 void Search::go(const Option& limits, Moves searchMoves) {
     timer.start();
     ponderhitTaken = false;
     stopTaken = false;
     linesPassed = 0;
     tt->newSearch();
-    for (auto& t : task) t->clearTables();
     option = limits;
 
     // The start depth: a root entry of the table already holds the shallower depths.
@@ -81,24 +104,39 @@ void Search::go(const Option& limits, Moves searchMoves) {
     if (option.gameMode && mainTask->moves.end == 1) option.depth.last = first;
 
     size_t launched = 0;
+    released.store(false, std::memory_order_relaxed);
+    searching.store(0, std::memory_order_relaxed);
     try {
         for (; launched < task.size(); ++launched) task[launched]->go(searchMoves);
     } catch (...) {
         // A thread that cannot start: the tasks already running are stopped and joined
         // before the error leaves.
+        release();
         finish(launched + 1);
         throw;
     }
+    release();
     while (keepSearching()) std::this_thread::sleep_for(pollInterval);
     finish(task.size());
 }
 
+void Search::release() {
+    released.store(true, std::memory_order_release);
+    released.notify_all();
+}
+
 void Search::finish(size_t count) {
+    count = std::min(count, task.size());
+    // Every task hears the end at once, before any join: stopped one at a time, the
+    // tasks not yet told would go on searching and take the cores from the one being
+    // joined, which with more tasks than cores delays the answer by seconds.
+    for (size_t i = 0; i < count; ++i) task[i]->stop.store(true, std::memory_order_release);
+    for (int left = searching.load(std::memory_order_acquire); left > 0;
+         left = searching.load(std::memory_order_acquire))
+        searching.wait(left, std::memory_order_acquire);
     std::exception_ptr error;
-    // Each task is stopped only once the ones before it are joined.
-    for (size_t i = 0; i < count && i < task.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         Task& t = *task[i];
-        t.stop.store(true, std::memory_order_release);
         if (t.thread.joinable()) t.thread.join();
         t.thread = std::thread();
         if (message) message->log<'#'>("smp> task[", t.id, "] terminated");

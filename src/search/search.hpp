@@ -147,7 +147,9 @@ struct Task {
     // only once the main task has one, so that its answer is a searched move.
     Relaxed<int> depthDone{0};
     std::thread thread;
-    std::atomic<bool> stop{true};
+    // Raised by the front end's thread at the end of a search, and by the task itself
+    // (its iterations done, its node limit reached, its budget spent: see stopped()).
+    mutable std::atomic<bool> stop{true};
     std::exception_ptr error;    // what ended the task's thread, for the join to raise
 
     Task();
@@ -173,6 +175,9 @@ struct Task {
     void iterate();
     // Launches iterate() on a thread of its own (the thread-run module).
     void go(const Moves& searchMoves);
+    // What that thread runs: the wait for the release, the clearing of the task's own
+    // tables, the body; then the stop flag raised and the search told.
+    void run(void (*body)(Task&));
 
     // The root search and the searches below it.
     void aspiration(int beta, int depth);
@@ -180,7 +185,17 @@ struct Task {
     int alphaBeta(int alpha, int beta, int depth, Move excluded);
     int qs(int alpha, int beta);
 
-    bool stopped() const noexcept { return stop.load(std::memory_order_relaxed); }
+    // Whether the task must stop. Every clockCheckNodes nodes the task also reads the
+    // clock itself: the polling thread may wait for a core behind many tasks, but the
+    // tasks that hold the cores see the end of the budget at once and leave them.
+    bool stopped() const noexcept {
+        if (stop.load(std::memory_order_relaxed)) return true;
+        return (nodes.load() & (clockCheckNodes - 1)) == 0 && budgetSpent();
+    }
+    static constexpr uint64_t clockCheckNodes = 64;  // a power of two
+    // True, and the stop flag raised, when the running search's time budget is spent
+    // (never while pondering; a budget that is not a number counts as spent).
+    bool budgetSpent() const noexcept;
 
 private:
     // Making and taking back a move inside the search (null move 0 included).
@@ -229,6 +244,13 @@ struct Search {
     // Lines at the head of the queue that ask nothing of this search: not read again.
     size_t linesPassed = 0;
     bool startsInformed = false;  // the root list leads with the table's move
+    // Raised once every task of a search has its thread: until then the threads wait,
+    // so that the tasks already started do not take the cores from the launching
+    // thread (with more tasks than cores the launch would outlast a short budget).
+    std::atomic<bool> released{false};
+    // Threads of this search whose task has not yet finished: the stop waits for it to
+    // reach 0 in one wait, rather than waking up for each thread's join in turn.
+    std::atomic<int> searching{0};
 
     // Sizes the table and every task's pawn cache (bytes at least 1 MB).
     void resize(uint64_t bytes);
@@ -243,7 +265,9 @@ struct Search {
     // when a line ends the search.
     bool hearInput();
     void takePonderhit();
-    // Stops and joins the first `count` tasks in index order, stops the timer, and
+    // Lets the threads of the launched tasks start searching (the thread-run module).
+    void release();
+    // Stops the first `count` tasks all at once, joins them, stops the timer, and
     // raises again what ended a task's thread (the thread-run module).
     void finish(size_t count);
     // The main task's report: info lines sent, or only logged without sendInfo.

@@ -13,6 +13,7 @@
 namespace kovalt {
 
 void Uci::go(std::string_view text) {
+    const int64_t received = Chrono::now();
     // A search that still waits for its "stop" is answered first: the client has
     // moved on, and every "go" keeps its one answer, in order.
     sendLateAnswer();
@@ -55,6 +56,11 @@ void Uci::go(std::string_view text) {
     const bool waits = (infinite || (pondering && !search.ponderhitTaken)) && !search.stopTaken;
     if (!waits) {
         bestmove();
+        // A plain search shows what a move costs beyond the search's own time (a
+        // ponder search's time ran before the move was played).
+        if (!pondering && !infinite)
+            noteOverhead(Chrono::seconds(Chrono::now() - received), search.timer.time(),
+                         search.option.time.budget());
         return;
     }
     lateAnswer = answer();

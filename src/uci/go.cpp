@@ -40,7 +40,44 @@ double Uci::clockReserveFor(double inc) {
     return clockReserve + std::clamp(incrementsInReserve * inc, 0.0, reserveFromIncrementMax);
 }
 
+double Uci::clockFloorFor(double inc) const {
+    if (!(inc > 0)) return minimumBudget;
+    return std::min(minimumBudget, std::max(reserveIncrementShare * inc - moveOverhead, shortestBudget));
+}
+
+namespace {
+
+double blend(double estimate, double sample) {
+    sample = std::clamp(sample, 0.0, Uci::overheadMax);
+    return sample > estimate ? sample : estimate + Uci::overheadDecay * (sample - estimate);
+}
+
+}  // namespace
+
+void Uci::noteOverhead(double answered, double searched, double budget) {
+    lastMove = LastMove{};
+    if (!std::isfinite(budget)) return;
+    moveOverhead = blend(moveOverhead, answered - std::min(searched, budget));
+    const Clock& c = clock[board.player];
+    // A game clock: the next "go" of the game shows what the move cost on it. (A
+    // ponder search is not answered here, so it never counts.)
+    if (c.time > 0) lastMove = LastMove{board.player, c.time, c.inc, searched};
+}
+
+void Uci::noteClock() {
+    const Clock& c = clock[board.player];
+    const LastMove last = lastMove;
+    lastMove = LastMove{};
+    if (!(last.time > 0) || !(c.time > 0) || last.side != board.player) return;
+    // The clock at the last move, less what it shows now, is what that move cost; a
+    // clock that did not fall (another game, another setting) says nothing.
+    const double spent = last.time + last.inc - c.time;
+    if (spent < 0 || spent > last.time + last.inc) return;
+    moveOverhead = blend(moveOverhead, spent - last.searched);
+}
+
 double Uci::setTime() {
+    noteClock();
     const Clock& c = clock[board.player];
     const double t = c.time, inc = c.inc;
     const double mtg = movesToGo > 0 ? movesToGo : defaultMovesToGo;
@@ -57,7 +94,7 @@ double Uci::setTime() {
     } else {
         budget = std::numeric_limits<double>::infinity();
     }
-    return std::max(budget, minimumBudget);
+    return std::max(budget, t > 0 ? clockFloorFor(inc) : minimumBudget);
 }
 
 double Uci::setExtraTime(double max) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "uci/uci.hpp"
+#include "util/memory.hpp"
 
 namespace kovalt {
 
@@ -26,6 +27,8 @@ void Uci::resize(uint64_t mb) {
         throw std::runtime_error("not enough memory for a table of " + std::to_string(mb) +
                                  " MB; the table keeps its size");
     }
+    // The pawn caches of a smaller table leave their old blocks free in the allocator.
+    releaseFreeMemory();
 }
 
 void Uci::threads(int n) {
@@ -43,6 +46,9 @@ void Uci::threads(int n) {
         throw;
     }
     placeTasks();
+    // The tasks dropped and the evaluators replaced leave their memory free in the
+    // allocator, which would otherwise keep it for the process's life.
+    releaseFreeMemory();
 }
 
 void Uci::clearSearch() {

@@ -38,6 +38,13 @@ public:
     virtual double setExtraTime(double max);
     // Seconds of a game clock with increment inc that the time allocation leaves alone.
     static double clockReserveFor(double inc);
+    // The shortest budget of a game clock: what a clock in its reserve may spend.
+    double clockFloorFor(double inc) const;
+    // Takes one answered search into the overhead estimate: the seconds from "go" to
+    // "bestmove", the search's own seconds and its budget.
+    void noteOverhead(double answered, double searched, double budget);
+    // Takes what the clock of this "go" says about the last move into the estimate.
+    void noteClock();
     virtual void uci();
     virtual void setoption(std::string_view text);
     virtual void ucinewgame();
@@ -75,6 +82,14 @@ public:
     bool notAnalysing = false;
     std::string affinity;
     uint64_t hashOption = hashDefault;  // megabytes: the table size the Hash option set
+    double moveOverhead = 0.0;  // seconds, the running estimate of noteOverhead
+    // The last timed search of a game, for the clock's figure at the next "go".
+    struct LastMove {
+        Color side = Color::white;
+        double time = 0.0;      // the clock it was given, seconds (0: none to compare)
+        double inc = 0.0;
+        double searched = 0.0;  // the search's own seconds
+    } lastMove;
 
     // --- ranges ------------------------------------------------------------------------
     static constexpr uint64_t hashMax = 65536;  // megabytes
@@ -99,6 +114,20 @@ public:
     static constexpr double reserveFromIncrementMax = 0.5;
     static constexpr double moveTimeReserve = 0.015;  // seconds kept back of a fixed move time
     static constexpr double minimumBudget = 0.01;  // seconds: the shortest search
+    // Down in its reserve, a clock with an increment must win time back with every move:
+    // it plans at most this share of the increment, less the engine's own overhead per
+    // move (below), and no less than shortestBudget. What the engine cannot see (the
+    // pipes, the interface's own delays) has the rest of the increment.
+    static constexpr double reserveIncrementShare = 0.5;
+    static constexpr double shortestBudget = 0.001;
+    // The overhead estimate, from two figures per move: the seconds from "go" to
+    // "bestmove" beyond the search's own time, and, from one "go" of a game to the
+    // next, what the interface's clock lost beyond the search's time and the increment
+    // (the pipes and the interface's own delays, which the engine cannot see). A new
+    // higher figure is taken at once, a lower one with this weight, each capped at
+    // overheadMax so that one stall does not starve the game.
+    static constexpr double overheadDecay = 0.1;
+    static constexpr double overheadMax = 0.5;
 
     // The limits that the words of a "go" give beside the fields they set.
     struct GoWords {
