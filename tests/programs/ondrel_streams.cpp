@@ -450,6 +450,8 @@ void Stream::command() {
         line = rng.chance(0.8) ? "bench -d 1 -h 1" : "bench -d 1";
     } else if (r < 89) {
         line = perftCommand();
+    } else if (r < 90) {
+        line = rng.chance(0.5) ? "uci" : rng.chance(0.5) ? "debug on" : "register later";
     } else {
         line = junk();
     }
