@@ -63,6 +63,7 @@ void Task::iterate() {
             }
             reorderRootMoves();
             if (id == 0) search->toUCI();
+            if (!stopped()) depthDone = d;
         }
     }
 
