@@ -36,6 +36,7 @@
 #include "board/move.hpp"
 #include "board/play.hpp"
 #include "board/searchable.hpp"
+#include "uci/command.hpp"
 #include "uci/uci.hpp"
 #include "util/message.hpp"
 
@@ -45,25 +46,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The command keywords, in the order the engine's loop tests them: the arguments of a
-// command never hold a keyword, so that each line is taken for the command it was made
-// as, and a junk line holds none at all.
-constexpr std::string_view keywords[] = {"ucinewgame", "uci",  "isready", "setoption", "position", "go",
-                                         "stop",       "ponderhit", "quit", "test", "perft", "bench",
-                                         "debug",      "register",  "xboard"};
-
-bool holdsKeyword(std::string_view text) {
-    return std::any_of(std::begin(keywords), std::end(keywords),
-                       [&](std::string_view k) { return text.find(k) != std::string_view::npos; });
-}
-
-// Whether the words after the command word hold a keyword ("movestogo" is a word of
-// "go" itself).
-bool argumentsHoldKeyword(std::string_view line, std::string_view command) {
-    std::string rest(line.substr(std::min(line.size(), command.size())));
-    for (size_t at; (at = rest.find("movestogo")) != std::string::npos;) rest.erase(at, 9);
-    return holdsKeyword(rest);
-}
+// Whether the engine reads the line as the command it was made as: a mutated argument
+// must not turn a line into another command, nor a junk line into any command.
+bool asks(std::string_view line, Command command) { return readCommand(line).command == command; }
 
 // Limits that keep one stream to a few seconds in a Release build.
 constexpr int depthMax = 6;
@@ -412,7 +397,7 @@ std::string Stream::junk() {
         std::string line;
         const int n = rng.between(1, 40);
         for (int i = 0; i < n; ++i) line += static_cast<char>(rng.chance(0.9) ? rng.between(32, 126) : rng.between(128, 255));
-        if (!holdsKeyword(line) && line.find('\r') == std::string::npos) return line;
+        if (asks(line, Command::unknown)) return line;
     }
 }
 
@@ -421,12 +406,12 @@ void Stream::command() {
     std::string line;
     if (r < 20) {
         line = positionCommand();
-        if (argumentsHoldKeyword(line, "position")) line = "position startpos";
+        if (!asks(line, Command::position)) line = "position startpos";
         model.position(line.substr(std::string_view("position").size()));
     } else if (r < 45) {
         Asked a;
         line = goCommand(a);
-        if (argumentsHoldKeyword(line, "go")) {
+        if (!asks(line, Command::go)) {
             line = "go depth 1";
             a.searchmoves.clear();
             unbounded = false;
@@ -435,7 +420,7 @@ void Stream::command() {
         asked.push_back(a);
     } else if (r < 55) {
         line = setoptionCommand();
-        if (argumentsHoldKeyword(line, "setoption")) line = "setoption name Hash value 1";
+        if (!asks(line, Command::setoption)) line = "setoption name Hash value 1";
     } else if (r < 65) {
         line = rng.pick(std::vector<std::string>{"stop", "stop", "stop ", " stop"});
         unbounded = false;
