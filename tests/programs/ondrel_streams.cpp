@@ -317,7 +317,7 @@ std::string Stream::goCommand(Asked& a) {
             words.push_back("ponder");
             if (rng.chance(0.5)) limitWord("wtime", 0, clockMaxMs), limitWord("btime", 0, clockMaxMs);
             break;
-        case 7: words.push_back(mutate(rng, "depth")); words.push_back("x"); break;  // words that do not read
+        case 7: words.push_back(mutate(rng, "depth")); words.push_back("x"); mutated = true; break;  // words that do not read
         case 8: break;                                                                 // bare "go"
         case 9: limitWord("depth", -5, 200); limitWord("movetime", 1, moveTimeMaxMs); limited = true; break;
         default: limitWord("depth", 1, 4); limited = true; break;
@@ -334,8 +334,10 @@ std::string Stream::goCommand(Asked& a) {
     unbounded = !limited || mutated;
     a.fen = shadow.toFen();
     for (const Move m : legal) a.legal.insert(m);
+    // A limit whose value does not read may take "searchmoves" for its value: the
+    // restriction is checked only in a line that reads.
     const auto at = std::find(words.begin(), words.end(), "searchmoves");
-    if (at != words.end())
+    if (at != words.end() && !mutated)
         for (auto w = at + 1; w != words.end(); ++w)
             if (a.legal.count(fromPan(*w))) a.searchmoves.insert(fromPan(*w));
     return join(words);
@@ -431,6 +433,7 @@ void Stream::command() {
         line = "ponderhit";
     } else if (r < 83) {
         line = "ucinewgame";
+        shadow.set(Board::startFen);  // a new game starts from the start position
     } else if (r < 85) {
         line = rng.chance(0.8) ? "bench -d 1 -h 1" : "bench -d 1";
     } else if (r < 89) {
