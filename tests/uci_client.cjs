@@ -11,8 +11,8 @@ const [enginePath, modules] = process.argv.slice(2);
 const skip = 77;
 let Engine, Chess;
 try {
-  ({ Engine } = require(path.join(modules, 'node-uci')));
-  ({ Chess } = require(path.join(modules, 'chess.js')));
+  ({ Engine } = require(path.resolve(modules, 'node-uci')));
+  ({ Chess } = require(path.resolve(modules, 'chess.js')));
 } catch (e) {
   console.log(`skipped: node-uci and chess.js do not load from ${modules}: ${String(e.message).split('\n')[0]}`);
   process.exit(skip);
