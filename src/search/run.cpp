@@ -119,9 +119,9 @@ bool Search::keepSearching() {
 bool Search::hearInput() {
     // Each queued line is read by the listener's rule, oldest first. A line that asks
     // nothing of the search stays queued for the command loop and is not read again;
-    // the lines the search acts on are taken out, except a "quit" and the end of the
-    // input, which the loop must see as well. Reading stops at the first line that
-    // ends the search: what follows it belongs to the loop.
+    // the lines the search acts on are taken out, except a request to quit and the end
+    // of the input, which the loop must see as well. Reading stops at the first line
+    // that ends the search: what follows it belongs to the loop.
     Request ending = Request::none;
     for (;;) {
         Request request = Request::none;
@@ -145,7 +145,7 @@ bool Search::hearInput() {
             ending = request;
             break;
         } else {
-            ++linesPassed;  // a "quit" behind a job that runs to its end
+            ++linesPassed;  // a request to quit behind a job that runs to its end
         }
     }
     // A reader that failed queued no line for the end of its input.
