@@ -100,8 +100,6 @@ public:
     // longer than this cannot be searched.
     static constexpr int searchPlies = 128;
     static constexpr int gamePlyMax = Board::stackSize - searchPlies;
-    // A side with more men than this could give more moves than a move list holds.
-    static constexpr int menMax = 16;
 
     // --- time allocation ---------------------------------------------------------------
     static constexpr int defaultMovesToGo = 40;   // moves to plan for without "movestogo"
@@ -190,8 +188,5 @@ Affinity readAffinity(std::string_view text);
 // The text of an Option in the log: its fields in order, nested records as their type
 // name and their fields in parentheses.
 void appendPart(std::string& out, const Option& option);
-
-// Why a position cannot be searched, or empty when it can.
-std::string unsearchable(const Board& board);
 
 }  // namespace kovalt
