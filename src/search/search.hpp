@@ -175,7 +175,8 @@ struct Task {
     void aspiration(int beta, int depth);
     void alphaBetaRoot(int alpha, int beta, int depth);
     int alphaBeta(int alpha, int beta, int depth, Move excluded);
-    int qs(int alpha, int beta);
+    // depth: plies below the horizon (0 at the first quiescence node).
+    int qs(int alpha, int beta, int depth = 0);
 
     bool stopped() const noexcept { return stop.load(std::memory_order_relaxed); }
 
