@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board.hpp"
 #include "runner/engine.hpp"
 #include "util/util.hpp"
 
@@ -53,7 +54,8 @@ struct Timing {
     double seconds = 0;
     uint64_t nodes = 0;
     bool timedOut = false;  // no answer before the time-out: stopped, or the engine restarted
-    bool failed = false;    // the engine refused the position or ended
+    bool failed = false;    // the engine ended or stopped answering
+    bool refused = false;   // no position the engine can play: not searched
 };
 
 void usage() {
@@ -119,14 +121,24 @@ public:
     Timing measure(const Position& p) {
         Timing r;
         r.position = &p;
+        // A text that is no position at all is not sent.
+        if (check->read(p.fen).refused) {
+            r.refused = true;
+            return r;
+        }
         try {
             engine->newGame();
-            engine->setPosition(p.fen);
+            // An engine that cannot play a position says so before "readyok".
+            engine->send("position fen ", p.fen);
+            engine->send("isready");
+            for (std::string line; (line = engine->receive()) != "readyok";)
+                if (line.starts_with("info error")) r.refused = true;
         } catch (const std::exception&) {
             r.failed = true;
             restart();
             return r;
         }
+        if (r.refused) return r;
         Chrono clock;
         clock.start();
         engine->send("go depth 1");
@@ -176,6 +188,7 @@ private:
 
     const Settings& settings;
     std::unique_ptr<Engine> engine;
+    std::unique_ptr<Board> check = std::make_unique<Board>();
 };
 
 }  // namespace
@@ -199,7 +212,7 @@ int main(int argc, char** argv) {
         results.reserve(positions.size());
         double total = 0;
         uint64_t nodes = 0;
-        int timedOut = 0, failed = 0;
+        int timedOut = 0, failed = 0, refused = 0;
         for (const auto& p : positions) {
             results.push_back(runner.measure(p));
             const Timing& r = results.back();
@@ -207,23 +220,44 @@ int main(int argc, char** argv) {
             nodes += r.nodes;
             timedOut += r.timedOut;
             failed += r.failed;
+            refused += r.refused;
         }
+        // Only the searched positions count; the refused ones are named at the end.
+        std::vector<Timing> refusedOnes;
+        for (const Timing& r : results)
+            if (r.refused) refusedOnes.push_back(r);
+        std::erase_if(results, [](const Timing& r) { return r.refused; });
         std::sort(results.begin(), results.end(), [](const Timing& a, const Timing& b) { return a.seconds > b.seconds; });
 
-        std::printf("total %.3f s, %llu nodes; over the %.0f s time-out: %d; refused or ended: %d\n", total,
-                    static_cast<unsigned long long>(nodes), s.timeout, timedOut, failed);
+        std::printf("searched %zu, total %.3f s, %llu nodes; over the %.0f s time-out: %d; engine ended: %d; "
+                    "refused as no playable position: %d\n",
+                    results.size(), total, static_cast<unsigned long long>(nodes), s.timeout, timedOut, failed, refused);
         if (!results.empty()) {
-            const Timing& median = results[results.size() / 2];
-            std::printf("median %.1f ms, %llu nodes\n", median.seconds * 1000,
-                        static_cast<unsigned long long>(median.nodes));
+            std::vector<uint64_t> counts;
+            for (const Timing& r : results) counts.push_back(r.nodes);
+            std::sort(counts.begin(), counts.end());
+            std::printf("median %.1f ms, median %llu nodes\n", results[results.size() / 2].seconds * 1000,
+                        static_cast<unsigned long long>(counts[counts.size() / 2]));
         }
-        std::printf("%10s %12s  %s\n", "ms", "nodes", "position");
-        const int shown = std::min<int>(s.top, static_cast<int>(results.size()));
-        for (int i = 0; i < shown; ++i) {
-            const Timing& r = results[i];
-            std::printf("%10.1f %12llu  %s:%d %s%s\n", r.seconds * 1000, static_cast<unsigned long long>(r.nodes),
-                        r.position->file.c_str(), r.position->line, r.position->fen.c_str(),
-                        r.failed ? " (refused or ended)" : r.timedOut ? " (time-out)" : "");
+        const auto list = [&](const char* title) {
+            std::printf("%s\n%10s %12s  %s\n", title, "ms", "nodes", "position");
+            const int shown = std::min<int>(s.top, static_cast<int>(results.size()));
+            for (int i = 0; i < shown; ++i) {
+                const Timing& r = results[i];
+                std::printf("%10.1f %12llu  %s:%d %s%s\n", r.seconds * 1000, static_cast<unsigned long long>(r.nodes),
+                            r.position->file.c_str(), r.position->line, r.position->fen.c_str(),
+                            r.failed ? " (engine ended)" : r.timedOut ? " (time-out)" : "");
+            }
+        };
+        // The clock of small searches is mostly the pipe's round trip and the machine's
+        // load; the node count tells the work.
+        list("slowest:");
+        std::stable_sort(results.begin(), results.end(),
+                         [](const Timing& a, const Timing& b) { return a.nodes > b.nodes; });
+        list("most nodes:");
+        for (size_t i = 0; i < refusedOnes.size() && i < static_cast<size_t>(s.top); ++i) {
+            const Position& p = *refusedOnes[i].position;
+            std::printf("refused: %s:%d %s\n", p.file.c_str(), p.line, p.fen.c_str());
         }
         return 0;
     } catch (const std::exception& e) {
