@@ -65,6 +65,7 @@ void Task::iterate() {
             }
             reorderRootMoves();
             if (id == 0) search->toUCI();
+            if (!stopped()) depthDone = d;
         }
     }
 

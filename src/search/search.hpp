@@ -155,6 +155,9 @@ struct Task {
     // The deepest ply this search may reach: maxPly, or less when the board's record
     // stack (4096 records) has less room above the position.
     int plyLimit = maxPly;
+    // The last iteration the task finished whole (0: none yet). Input ends a search
+    // only once the main task has one, so that its answer is a searched move.
+    Relaxed<int> depthDone{0};
     std::thread thread;
     std::atomic<bool> stop{true};
     std::exception_ptr error;    // what ended the task's thread, for the join to raise
@@ -203,6 +206,24 @@ private:
     int gain(Move m) const;
 };
 
+// What a queued input line asks of a running search. The search reads no command
+// words itself: the front end hands it the rule that tells them (Listener).
+enum class Request : uint8_t {
+    none,       // nothing: the line waits for the command loop
+    stop,       // end the search
+    ready,      // answer at once that the engine is ready
+    ponderhit,  // the move pondered on was played
+    quit,       // the engine is about to end (also the end of the input)
+};
+
+struct Listener {
+    // What the line asks; nullptr stands for the end of the input. Without a rule the
+    // search hears nothing and ends only by its limits.
+    Request (*requestOf)(const std::string* line) = nullptr;
+    std::string readyAnswer;  // the line that answers Request::ready
+    bool quitEnds = true;     // false: only a stop ends the search (the bench)
+};
+
 // The search service held by the front end.
 struct Search {
     std::vector<std::unique_ptr<Task>> task;  // task[0] is the main task
@@ -212,9 +233,15 @@ struct Search {
     Chrono timer;
     Message* message = nullptr;
     Eval* eval = nullptr;  // the main task's evaluator
-    // The polling has acted on a "ponderhit" of this search; the line stays queued for
-    // the front end, and the polling looks past it (the thread-run module).
+    Listener listener;  // how the polling reads the queued input lines
+    // What the polling heard during the last search (the thread-run module): the
+    // ponder search became a timed one; the search was ended by a stop request (the
+    // request is then taken out of the queue).
     bool ponderhitTaken = false;
+    bool stopTaken = false;
+    // Lines at the head of the queue that ask nothing of this search: not read again.
+    size_t linesPassed = 0;
+    bool startsInformed = false;  // the root list leads with the table's move
 
     // Sizes the table and every task's pawn cache (bytes at least 1 MB).
     void resize(uint64_t bytes);
@@ -225,6 +252,10 @@ struct Search {
     void go(const Option& limits, Moves searchMoves);
     // The polling test: true while the search must go on (the thread-run module).
     bool keepSearching();
+    // The polling's part of the queued input: answers and takes what it acts on; false
+    // when a line ends the search.
+    bool hearInput();
+    void takePonderhit();
     // Stops and joins the first `count` tasks in index order, stops the timer, and
     // raises again what ended a task's thread (the thread-run module).
     void finish(size_t count);

@@ -1,4 +1,5 @@
 // "position": the engine's position from the start position or a FEN, then moves.
+#include <algorithm>
 #include <memory>
 
 #include "uci/uci.hpp"
@@ -88,9 +89,12 @@ void Uci::position(std::string_view text) {
 void Uci::searchmoves(const std::vector<std::string_view>& words) {
     for (const std::string_view word : words) {
         const Move m = fromPan(word);
+        if (!board.isLegal(m)) continue;
+        // Once each: a move named twice would be searched, and reported, twice.
+        const auto end = moves.item + moves.end;
+        if (std::find_if(moves.item, end, [m](const MoveItem& i) { return i.move == m; }) != end) continue;
         // A list holds 256 moves; a longer list can only repeat moves already in it.
-        if (board.isLegal(m) && moves.end < static_cast<uint64_t>(Moves::capacity))
-            moves.item[moves.end++] = MoveItem{m, 0};
+        if (moves.end < static_cast<uint64_t>(Moves::capacity)) moves.item[moves.end++] = MoveItem{m, 0};
     }
 }
 

@@ -12,6 +12,7 @@
 #include "board/board.hpp"
 #include "board/move.hpp"
 #include "search/search.hpp"
+#include "uci/command.hpp"
 #include "util/message.hpp"
 #include "util/words.hpp"
 
@@ -22,7 +23,10 @@ public:
     // The host hands over the position and the channel for the object's whole life;
     // before the loop runs it also gives the name, sizes the table (resize), makes the
     // tasks (threads), and sets multiPv, notAnalysing and affinity.
-    Uci(Board& position, Message& channel) : board(position), message(channel) { search.message = &channel; }
+    Uci(Board& position, Message& channel) : board(position), message(channel) {
+        search.message = &channel;
+        search.listener = engineListener();
+    }
     virtual ~Uci() = default;
     Uci(const Uci&) = delete;
     Uci& operator=(const Uci&) = delete;
@@ -41,7 +45,9 @@ public:
     virtual void searchmoves(const std::vector<std::string_view>& words);
     virtual void bestmove();
     virtual void go(std::string_view text);
-    virtual void play();
+    // A "stop" (ponderhit false) or a "ponderhit" that the command loop takes: the
+    // answer of a search that waits for it, if any; otherwise nothing.
+    virtual void play(bool ponderhit);
     virtual void loop(bool startReader);
 
     // One clock of the last "go", in seconds.
@@ -68,6 +74,7 @@ public:
     bool infinite = false;
     bool notAnalysing = false;
     std::string affinity;
+    uint64_t hashOption = hashDefault;  // megabytes: the table size the Hash option set
 
     // --- ranges ------------------------------------------------------------------------
     static constexpr uint64_t hashMax = 65536;  // megabytes
@@ -95,15 +102,24 @@ public:
 
     // The limits that the words of a "go" give beside the fields they set.
     struct GoWords {
+        bool unreadable = false;  // a word's value did not read (or was missing)
         int depth = depthMax;  // the last iteration
         uint64_t nodes = std::numeric_limits<uint64_t>::max();
         double max = 0.0;    // the time budget, seconds
         double extra = 0.0;  // the longer budget the search may switch to
     };
     // Reads the words of a "go" into the clocks, the flags, the searchmoves list and
-    // the returned limits, and allocates the time. A value that does not read is
-    // answered with "info error" and its word ignored.
+    // the returned limits, and allocates the time. A value that does not read (or a
+    // keyword without its value) is answered with "info error"; the search is then
+    // one of depth 1, whatever the other words say.
     GoWords readGo(std::string_view text);
+    // Reads the value of one "go" keyword that takes one; throws ConversionError.
+    void readGoValue(std::string_view word, std::string_view value, GoWords& limits);
+
+    // The "bestmove" line of the search that has just ended.
+    std::string answer();
+    // Sends the answer that a ponder or infinite search keeps for its "stop", if any.
+    void sendLateAnswer();
 
     // Search.clear: forgets everything the search has learnt (table, killers,
     // refutations, histories, pawn caches).
@@ -114,6 +130,11 @@ public:
 private:
     // The last "go" gave a clock word (wtime, btime, winc, binc or movetime).
     bool clockGiven = false;
+    // A ponder or infinite search that ended by itself keeps its answer for the "stop"
+    // (or, pondering, the "ponderhit") it must wait for; made when the search ended,
+    // so that a later "position" or "bench" cannot change it.
+    std::string lateAnswer;
+    bool lateAnswerOnPonderhit = false;
 
     // Runs one command line by the dispatch rules; false when the loop must end.
     bool dispatch(const std::string& line);
