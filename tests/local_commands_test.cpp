@@ -23,7 +23,7 @@ namespace {
 
 // The engine's regression signature: the nodes of "bench -d 6 -h 16 -c 1". A change of
 // the search or the evaluation changes it; such a commit says the new figure.
-constexpr uint64_t benchSignature = 114429;
+constexpr uint64_t benchSignature = 111454;
 
 std::string ondrel() { return binaryDir() + "/ondrel"; }
 

@@ -287,7 +287,7 @@ TEST(Search, Deterministic) {
 // a change of this figure is a change of the search (or of what it calls).
 TEST(Search, BenchSignature) {
     constexpr int depth = 6;
-    constexpr uint64_t signature = 114429;
+    constexpr uint64_t signature = 111454;
     uint64_t total = 0;
     SingleSearch s(4);
     for (const std::string_view fen : benchPositions) {

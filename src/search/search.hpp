@@ -113,6 +113,18 @@ struct Info {
     void swapLines(int i, int j);
     // The UCI info lines of lines 0 .. multiPV - 1, joined by '\n', no final line feed.
     std::string toUCI(const TranspositionTable& table, uint64_t nodeCount) const;
+    // The same for the first `count` lines only.
+    std::string toUCI(const TranspositionTable& table, uint64_t nodeCount, int count) const;
+    // The leading lines that hold a move: all lines in use once an iteration has been
+    // completed; fewer, or none, when the first iteration was stopped before each line
+    // had a root move searched to its end.
+    int searchedLines() const;
+    // The report when no root move has been searched: time and nodes and a note, with
+    // no score and no line, since there is none to give.
+    std::string unsearchedToUCI(uint64_t nodeCount) const;
+
+private:
+    std::string clockToUCI(uint64_t nodeCount) const;
 };
 
 // The UCI text of a score: "cp N" (a negative score halved) or "mate N".
@@ -183,7 +195,8 @@ struct Task {
     void aspiration(int beta, int depth);
     void alphaBetaRoot(int alpha, int beta, int depth);
     int alphaBeta(int alpha, int beta, int depth, Move excluded);
-    int qs(int alpha, int beta);
+    // depth: plies below the horizon (0 at the first quiescence node).
+    int qs(int alpha, int beta, int depth = 0);
 
     // Whether the task must stop. Every clockCheckNodes nodes the task also reads the
     // clock itself: the polling thread may wait for a core behind many tasks, but the
