@@ -11,6 +11,8 @@ ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 
 [ -x /usr/games/stockfish ] || command -v stockfish >/dev/null 2>&1 || kovalt_need+=(stockfish)
 [ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || kovalt_need+=(polyglot)
 [ -x /usr/games/toga2 ] || command -v toga2 >/dev/null 2>&1 || kovalt_need+=(toga2)
+command -v node    >/dev/null 2>&1 || kovalt_need+=(nodejs)
+command -v npm     >/dev/null 2>&1 || kovalt_need+=(npm)
 if [ ${#kovalt_need[@]} -gt 0 ]; then
   echo "installing: ${kovalt_need[*]}"
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${kovalt_need[@]}" >/dev/null

@@ -143,11 +143,86 @@ TEST(EvalWeights, VectorMarksItsFixedEntries) {
     EXPECT_FALSE(weight::isFixed(weight::size));
     // Spot checks of the layout: the material and the piece-square factors are fixed,
     // the bishop's mobility and the doubled pawn classes are ours to tune.
-    EXPECT_TRUE(weight::isFixed(weight::opening::material));
-    EXPECT_TRUE(weight::isFixed(weight::endgame::kingToPawns));
-    EXPECT_FALSE(weight::isFixed(weight::opening::groups + 3));     // bishop V1
-    EXPECT_FALSE(weight::isFixed(weight::endgame::pawnBonus + 11));  // class 12
-    EXPECT_DOUBLE_EQ(weights[weight::opening::factors + 2], 1.0237);
+    EXPECT_TRUE(weight::isFixed(weight::opening.material));
+    EXPECT_TRUE(weight::isFixed(weight::endgame.kingToPawns));
+    EXPECT_FALSE(weight::isFixed(weight::opening.feature(1, Piece::bishop)));
+    EXPECT_FALSE(weight::isFixed(weight::endgame.bonus(12)));
+    EXPECT_DOUBLE_EQ(weights[weight::opening.factor(2)], 1.0237);
+}
+
+// An evaluator built from another vector: each changed entry moves its own derived
+// weight by its scaled change and nothing else (the material also moves the features
+// that follow it by the linear rule); the default is the built-in vector.
+TEST(EvalWeights, BuiltFromAnotherVector) {
+    const EvalWeights base(weights);
+    EXPECT_TRUE(base == static_cast<const EvalWeights&>(*evaluator()));
+
+    const weight::Half& o = weight::opening;
+    const weight::Half& g = weight::endgame;
+    using Field = Value& (*)(EvalWeights&);
+    struct Case {
+        const char* what;
+        int index;
+        double delta;
+        Field field;
+        Value change;
+    };
+    const Case cases[] = {
+        {"opening bishop V1 (free)", o.feature(1, Piece::bishop), 0.5,
+         [](EvalWeights& w) -> Value& { return w.pieceWeights[Piece::bishop][1]; }, {800, 0}},
+        {"opening knight V1 (fixed)", o.feature(1, Piece::knight), -0.25,
+         [](EvalWeights& w) -> Value& { return w.pieceWeights[Piece::knight][1]; }, {-400, 0}},
+        {"endgame queen V0", g.feature(0, Piece::queen), 0.125,
+         [](EvalWeights& w) -> Value& { return w.pieceWeights[Piece::queen][0]; }, {0, 200}},
+        {"endgame king V7", g.feature(7, Piece::king), 1.0,
+         [](EvalWeights& w) -> Value& { return w.pieceWeights[Piece::king][7]; }, {0, 1600}},
+        {"opening pawn push 5", o.pawnPush(5), 0.01,
+         [](EvalWeights& w) -> Value& { return w.pawnPush[5]; }, {16, 0}},
+        {"endgame class 1 scale", g.scale(1), 1.0,
+         [](EvalWeights& w) -> Value& { return w.pawnTable[1].scale; }, {0, 1024}},
+        {"opening class 23 bonus", o.bonus(23), -0.5,
+         [](EvalWeights& w) -> Value& { return w.pawnTable[23].bonus; }, {-800, 0}},
+        {"endgame kingToPawns", g.kingToPawns, 0.25,
+         [](EvalWeights& w) -> Value& { return w.kingToPawns; }, {0, 400}},
+        {"opening rook on a half-open file", o.rookTerm(1), 0.5,
+         [](EvalWeights& w) -> Value& { return w.rookHalfOpenFile; }, {800, 0}},
+        {"endgame bishop and enemy promotion squares", g.bishopTerm(3), -1.0,
+         [](EvalWeights& w) -> Value& { return w.bishopEnemyPromotion; }, {0, -1600}},
+        {"opening tempo", o.tempo, 0.1, [](EvalWeights& w) -> Value& { return w.tempo; }, {160, 0}},
+        {"opening queen development", o.developmentEntry(4), 1.0,
+         [](EvalWeights& w) -> Value& { return w.positional[Piece::queen][squares::d1]; }, {1600, 0}},
+    };
+    for (const Case& c : cases) {
+        WeightVector vector = weights;
+        vector[c.index] += c.delta;
+        auto built = std::make_unique<EvalWeights>(vector);
+        EvalWeights copy = base;
+        Value& field = c.field(*built);
+        EXPECT_EQ(field - c.field(copy), c.change) << c.what;
+        field = c.field(copy);
+        EXPECT_TRUE(*built == base) << c.what << ": another weight moved too";
+    }
+
+    // A dearer knight: V9..V11 of the knight follow the new material.
+    WeightVector vector = weights;
+    vector[o.material + Piece::knight - 1] += 1.0;
+    const EvalWeights dear(vector);
+    EXPECT_EQ(dear.material[Piece::knight] - base.material[Piece::knight], (Value{1600, 0}));
+    for (int k = 0; k < 3; ++k) {
+        const int32_t expected =
+            static_cast<int32_t>(dear.material[Piece::knight].opening * weights[o.slope(k)] +
+                                 weight::rnd(weights[o.intercept(k)] * weight::unitScale));
+        EXPECT_EQ(dear.pieceWeights[Piece::knight][9 + k].opening, expected) << "V" << 9 + k;
+        EXPECT_NE(expected, base.pieceWeights[Piece::knight][9 + k].opening) << "V" << 9 + k;
+    }
+
+    // A piece-square factor reshapes its table: twice the knight's centre bump.
+    vector = weights;
+    vector[o.factor(2)] *= 2;
+    const EvalWeights twice(vector);
+    EXPECT_NEAR(twice.positional[Piece::knight][squares::c6].opening,
+                2 * base.positional[Piece::knight][squares::c6].opening, 1);
+    EXPECT_EQ(twice.positional[Piece::bishop][squares::c6], base.positional[Piece::bishop][squares::c6]);
 }
 
 TEST(EvalWeights, StartPositionRecord) {

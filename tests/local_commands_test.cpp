@@ -23,7 +23,7 @@ namespace {
 
 // The engine's regression signature: the nodes of "bench -d 6 -h 16 -c 1". A change of
 // the search or the evaluation changes it; such a commit says the new figure.
-constexpr uint64_t benchSignature = 114429;
+constexpr uint64_t benchSignature = 111454;
 
 std::string ondrel() { return binaryDir() + "/ondrel"; }
 
@@ -286,6 +286,63 @@ TEST(BenchCommand, NodeCountIsTheEnginesSignature) {
     quit(engine);
 }
 
+// "bench" and "perft" are finite jobs: a "quit" or the end of the input queued behind
+// them waits until they have run to their end.
+TEST(BenchCommand, QueuedQuitOrEndOfInputWaitsForTheWholeRun) {
+    for (const bool endOfInput : {false, true}) {
+        Session engine(ondrel());
+        engine.send("bench -d 6 -h 16 -c 1");
+        engine.send("perft -d 4");
+        if (endOfInput) engine.closeInput();
+        else engine.send("quit");
+        const auto answer = engine.readUntilPrefix("bench: ", 60000ms);
+        ASSERT_TRUE(answer.found) << endOfInput;
+        const auto line = benchLine(answer.last());
+        ASSERT_TRUE(line) << answer.last();
+        EXPECT_EQ(line->nodes, benchSignature) << endOfInput;
+        const auto counted = engine.readUntilPrefix("perft 4:", 20000ms);
+        ASSERT_TRUE(counted.found) << endOfInput;
+        EXPECT_EQ(results(counted.lines).at(0).leaves, 197281u);
+        EXPECT_EQ(engine.waitExit(5000ms), std::optional<int>(0));
+    }
+}
+
+// After "bench" the engine has its own table size, thread count, MultiPV and position
+// again; the log shows the table and the tasks of the next search.
+TEST(BenchCommand, LeavesTheSettingsAsTheyWere) {
+    TempDir dir;
+    Session engine(ondrel(), {}, dir.path().string());
+    engine.send("setoption name Hash value 2");
+    engine.send("setoption name Threads value 3");
+    engine.send("setoption name MultiPV value 2");
+    engine.send("position startpos moves e2e4");
+    engine.send("setoption name Log value true");
+    const auto run = bench(engine, "bench -d 2 -h 8 -c 1");
+    ASSERT_TRUE(run.found);
+    ASSERT_TRUE(benchLine(run.last()));
+    // Black to move after 1. e4, with two lines.
+    engine.send("go depth 2 searchmoves e7e5 e7e6");
+    const auto answer = engine.readUntilPrefix("bestmove", 20000ms);
+    ASSERT_TRUE(answer.found);
+    engine.send("setoption name Log value false");
+    expectReady(engine);
+    EXPECT_EQ(std::count_if(answer.lines.begin(), answer.lines.end(),
+                            [](const std::string& l) { return startsWith(l, "info depth 2 "); }),
+              2);
+    EXPECT_TRUE(answer.last() == "bestmove e7e5" || answer.last() == "bestmove e7e6") << answer.last();
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) log += readFile(entry.path());
+    const size_t after = log.find("search options:");
+    ASSERT_NE(after, std::string::npos) << log;
+    const std::string before = log.substr(0, after), next = log.substr(after);
+    // 8 MB for the bench, then 2 MB again: 2^17 entries and the two of the last bucket.
+    EXPECT_NE(before.find("Transposition: size = 8388640,"), std::string::npos) << before;
+    EXPECT_GT(before.rfind("Transposition: size = 2097184,"), before.find("Transposition: size = 8388640,"));
+    EXPECT_NE(next.find("smp> task[2] launched"), std::string::npos);
+    EXPECT_EQ(next.find("smp> task[3] launched"), std::string::npos);
+    quit(engine);
+}
+
 TEST(BenchCommand, HelpPrintsSevenLinesAndABlankThenRuns) {
     Session engine(ondrel());
     const auto answer = bench(engine, "bench --help -d 1 -h 8");
@@ -343,9 +400,11 @@ TEST(BenchCommand, FourThreadsAndOutOfRangeValuesAreSaid) {
     const auto deep = engine.readLine();
     ASSERT_TRUE(deep);
     EXPECT_EQ(*deep, "bench: depth 128 is outside 1..127; 127 is used");
-    engine.send("stop");  // the depth-127 searches end at once; "stop" stays for the loop
-    const auto stopped = engine.readUntilPrefix("bench: depth: 127; ", 20000ms);
-    EXPECT_TRUE(stopped.found);
+    engine.send("stop");  // ends the depth-127 search and the bench, and says so
+    const auto stopped = engine.readUntilPrefix("bench: ", 20000ms);
+    ASSERT_TRUE(stopped.found);
+    EXPECT_TRUE(startsWith(stopped.last(), "bench: stopped in position 1 of 24; depth: 127; ")) << stopped.last();
+    EXPECT_FALSE(benchLine(stopped.last()));
     expectReady(engine);
     quit(engine);
 }

@@ -109,19 +109,28 @@ TEST(Ondrel, BadCommandsAreAnsweredAndTheNextCommandIsServed) {
     quit(engine);
 }
 
-TEST(Ondrel, GoWithABadValueIgnoresTheWordAndStillAnswers) {
+// A "go" whose words do not read is answered with "info error" and, at once, with the
+// move of a depth-1 search: never a search without the limit the client meant.
+TEST(Ondrel, GoWithABadValueIsAnsweredAtOnceFromDepthOne) {
+    const std::vector<std::string> gos{"go depth x",           "go nodes abc",          "go depth x nodes 1000",
+                                       "go movetime inf",      "go wtime nan btime 1", "go movestogo 1.5",
+                                       "go depth",             "go wtime 1000 winc",   "go mate -"};
     Session engine(ondrel());
-    engine.send("go depth x nodes 1000");
-    const auto answer = engine.readUntilPrefix("bestmove");
-    ASSERT_TRUE(answer.found);
-    EXPECT_TRUE(startsWith(answer.lines.front(), "info error depth ignored"));
-    EXPECT_TRUE(legalAfter({}, words(answer.last()).at(1)));
-    for (const std::string go : {"go movetime inf depth 2", "go wtime nan depth 2", "go movestogo 1.5 depth 2"}) {
+    for (const std::string& go : gos) {
         engine.send(go);
-        const auto again = engine.readUntilPrefix("bestmove");
-        ASSERT_TRUE(again.found) << go;
-        EXPECT_EQ(countPrefix(again.lines, "info error "), 1u) << go;
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 5000ms);
+        ASSERT_TRUE(answer.found) << go;
+        ASSERT_EQ(countPrefix(answer.lines, "info error "), 1u) << go;
+        EXPECT_NE(answer.lines.front().find("the search goes to depth 1 only"), std::string::npos) << go;
+        EXPECT_EQ(countPrefix(answer.lines, "info depth 2 "), 0u) << go;
+        EXPECT_TRUE(legalAfter({}, words(answer.last()).at(1))) << go << ": " << answer.last();
     }
+    // "infinite" still waits for its "stop", with the depth-1 answer.
+    engine.send("go infinite nodes x");
+    EXPECT_TRUE(startsWith(engine.readLine().value_or(""), "info error nodes: "));
+    EXPECT_FALSE(engine.readUntilPrefix("bestmove", 300ms).found);
+    engine.send("stop");
+    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
     quit(engine);
 }
 
@@ -250,11 +259,12 @@ TEST(Ondrel, InfiniteAndPonderAreAnsweredOnlyAfterStopOrPonderhit) {
     auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
     EXPECT_TRUE(legalAfter({"e2e4"}, words(answer.last()).at(1)));
-    // A second stop repeats the answer.
+    // A second stop has no search waiting for it: no answer.
     engine.send("stop");
-    const auto again = engine.readUntilPrefix("bestmove");
+    engine.send("isready");
+    const auto again = engine.readUntil([](const std::string& l) { return l == "readyok"; });
     ASSERT_TRUE(again.found);
-    EXPECT_EQ(again.last(), answer.last());
+    EXPECT_EQ(countPrefix(again.lines, "bestmove"), 0u);
 
     engine.send("go ponder wtime 500 btime 500");
     early = engine.readUntilPrefix("bestmove", 300ms);

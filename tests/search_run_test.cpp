@@ -3,6 +3,7 @@
 // the queue themselves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "slowdown.hpp"
 #include "search/run.hpp"
 #include "search/search.hpp"
+#include "uci/command.hpp"
 #include "util/message.hpp"
 
 using namespace kovalt;
@@ -39,6 +41,7 @@ struct SearchBed {
     explicit SearchBed(size_t tasks) {
         search.tt = &table;
         search.message = &message;
+        search.listener = engineListener();
         table.resize(uint64_t(4) << 20);
         table.clear();
         search.setTaskCount(tasks);
@@ -214,7 +217,9 @@ TEST(SearchRun, ThreadIsreadyIsAnsweredAndStopEndsTheSearch) {
     EXPECT_EQ(run.wait_for(50ms), std::future_status::timeout);
     r.message.push("stop");
     ASSERT_TRUE(endsWithin(run, r, 2000ms));
-    EXPECT_TRUE(r.message.has("stop"));
+    // The stop is the search's own: taken, and told to the front end.
+    EXPECT_TRUE(r.message.empty());
+    EXPECT_TRUE(r.search.stopTaken);
     EXPECT_NE(r.output().find("readyok\n"), std::string::npos);
     EXPECT_TRUE(r.allJoined());
 }
@@ -232,17 +237,31 @@ TEST(SearchRun, ThreadPonderhitTurnsAPonderSearchIntoATimedOne) {
     // little after the test's own wait began on a loaded machine, so only ask for a
     // clear gain over the 0.2 s budget, not for the whole 0.4 s.
     EXPECT_GT(r.search.option.time.max.load(), 0.3);
-    EXPECT_TRUE(r.message.has("ponderhit"));
+    EXPECT_TRUE(r.search.ponderhitTaken);
+    EXPECT_TRUE(r.message.empty());
 }
 
-TEST(SearchRun, ThreadStopBehindQuietLines) {
-    SearchBed r(2);
-    auto run = r.start(SearchBed::limits());
-    for (const std::string line : {"", "# note", "debug on", "register later"}) r.message.push(line);
-    r.message.push("stop");
-    ASSERT_TRUE(endsWithin(run, r, 2000ms));
-    EXPECT_TRUE(r.message.has("stop", 0));
-    EXPECT_FALSE(r.message.has("stop", 1));
+// Lines that ask nothing of a search stay queued, in order, for the command loop; the
+// requests behind them are heard, whichever way the loop would read them.
+TEST(SearchRun, ThreadRequestsBehindOtherLinesAreHeard) {
+    const std::vector<std::string> others{"", "# note", "debug on", "hello", "setoption name Hash value 16",
+                                          "position startpos", "ucinewgame", "go depth 3", "perft -d 2"};
+    for (const std::string stop : {"stop", "stop ", " stop"}) {
+        SearchBed r(2);
+        auto run = r.start(SearchBed::limits());
+        for (const std::string& line : others) r.message.push(line);
+        r.message.push("isready");
+        r.message.push(stop);
+        r.message.push("uci");  // behind the stop: the loop's, answered by nobody here
+        ASSERT_TRUE(endsWithin(run, r, 2000ms)) << stop;
+        EXPECT_TRUE(r.search.stopTaken);
+        EXPECT_NE(r.output().find("readyok\n"), std::string::npos) << stop;
+        std::vector<std::string> left;
+        while (!r.message.empty()) left.push_back(r.message.peek());
+        std::vector<std::string> expected = others;
+        expected.push_back("uci");
+        EXPECT_EQ(left, expected) << stop;
+    }
 }
 
 TEST(SearchRun, ThreadIsreadyAndStopBehindAHandledPonderhit) {
@@ -250,6 +269,7 @@ TEST(SearchRun, ThreadIsreadyAndStopBehindAHandledPonderhit) {
     Option o = SearchBed::limits();  // no budget: after the ponderhit only a stop ends it
     o.ponder = true;
     auto run = r.start(o);
+    r.message.push("hello");
     r.message.push("ponderhit");
     EXPECT_TRUE(within(1000ms, [&] { return !r.search.option.ponder; }));
     r.message.push("");
@@ -257,43 +277,83 @@ TEST(SearchRun, ThreadIsreadyAndStopBehindAHandledPonderhit) {
     EXPECT_TRUE(within(2000ms, [&] { return r.output().find("readyok\n") != std::string::npos; }));
     r.message.push("stop");
     ASSERT_TRUE(endsWithin(run, r, 2000ms));
-    EXPECT_TRUE(r.message.has("ponderhit", 0));
-    EXPECT_TRUE(r.message.has("stop", 1));
+    EXPECT_TRUE(r.search.ponderhitTaken);
+    EXPECT_TRUE(r.search.stopTaken);
+    EXPECT_EQ(r.message.peek(), "hello");
+    EXPECT_EQ(r.message.peek(), "");
+    EXPECT_TRUE(r.message.empty());
 }
 
-TEST(SearchRun, ThreadAPonderhitOutsidePonderingHidesWhatFollows) {
-    SearchBed r(1);
-    auto run = r.start(SearchBed::limits(Option::maxDepth, 0.3));
-    r.message.push("ponderhit");
-    r.message.push("isready");
-    ASSERT_TRUE(endsWithin(run, r, 3000ms));
-    EXPECT_EQ(r.output().find("readyok"), std::string::npos);
-}
-
-TEST(SearchRun, ThreadQuitEndsALimitlessSearch) {
+// A "ponderhit" outside pondering, or a second one, means nothing to the search and
+// hides nothing behind it.
+TEST(SearchRun, ThreadAStrayPonderhitHidesNothing) {
     for (const bool ponder : {false, true}) {
-        SearchBed r(2);
+        SearchBed r(1);
         Option o = SearchBed::limits();
         o.ponder = ponder;
         auto run = r.start(o);
-        r.message.push("quit");
+        r.message.push("ponderhit");
+        r.message.push("ponderhit");
+        r.message.push("isready");
+        EXPECT_TRUE(within(2000ms, [&] { return r.output().find("readyok\n") != std::string::npos; })) << ponder;
+        r.message.push("stop");
         ASSERT_TRUE(endsWithin(run, r, 2000ms)) << ponder;
-        EXPECT_TRUE(r.message.has("quit"));
+        EXPECT_TRUE(r.search.stopTaken);
+        EXPECT_EQ(r.search.ponderhitTaken, ponder);
+        // What the search did not act on waits for the loop.
+        EXPECT_TRUE(r.message.has("ponderhit", 0));
+        EXPECT_EQ(r.message.has("ponderhit", 1), !ponder);
     }
 }
 
-TEST(SearchRun, ThreadEndOfInputEndsALimitlessSearch) {
+// "quit" and the end of the input end any search, and stay queued for the loop; the
+// answer is still a searched move.
+TEST(SearchRun, ThreadQuitEndsAnySearchAfterAFinishedIteration) {
+    for (const bool ponder : {false, true}) {
+        for (const uint64_t nodes : {Option::noNodeLimit, uint64_t(1) << 40}) {
+            SearchBed r(2);
+            Option o = SearchBed::limits(Option::maxDepth, ponder ? never : 3600.0, nodes);
+            o.ponder = ponder;
+            r.message.push("hello");
+            r.message.push("quit");
+            auto run = r.start(o);
+            ASSERT_TRUE(endsWithin(run, r, 2000ms)) << ponder;
+            EXPECT_GE(r.search.mainTask->depthDone.load(), 1);
+            EXPECT_TRUE(r.message.has("hello", 0));
+            EXPECT_TRUE(r.message.has("quit", 1));
+        }
+    }
+}
+
+// A job that runs to its end (the bench) hears only "stop".
+TEST(SearchRun, ThreadWithoutQuitOnlyAStopEnds) {
+    SearchBed r(1);
+    r.search.listener.quitEnds = false;
+    r.message.push("quit");
+    r.search.go(SearchBed::limits(5), Moves{});
+    EXPECT_EQ(r.search.mainTask->info.depth[0], 5);
+    EXPECT_TRUE(r.message.has("quit", 0));
+    auto run = r.start(SearchBed::limits());
+    r.message.push("stop");
+    ASSERT_TRUE(endsWithin(run, r, 2000ms));
+    EXPECT_TRUE(r.search.stopTaken);
+}
+
+TEST(SearchRun, ThreadEndOfInputEndsAnySearch) {
     for (const bool ponder : {false, true}) {
         SearchBed r(2);
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         r.message.daemon(fds[0]);
-        Option o = SearchBed::limits();
+        Option o = SearchBed::limits(Option::maxDepth, ponder ? never : 3600.0);
         o.ponder = ponder;
+        ASSERT_EQ(::write(fds[1], "hello\n", 6), 6);
         auto run = r.start(o);
         ::close(fds[1]);
         ASSERT_TRUE(endsWithin(run, r, 2000ms)) << ponder;
-        EXPECT_TRUE(within(1000ms, [&] { return r.message.isClosed() || !r.message.empty(); }));
+        EXPECT_GE(r.search.mainTask->depthDone.load(), 1);
+        EXPECT_TRUE(within(1000ms, [&] { return r.message.readerStopped(); }));
+        EXPECT_EQ(r.message.peek(), "hello");
     }
 }
 
@@ -314,6 +374,72 @@ TEST(SearchRun, ThreadAFailedTaskReachesTheCallerWithEveryThreadJoined) {
     // The next search runs as usual.
     r.search.go(SearchBed::limits(2), Moves{});
     EXPECT_EQ(r.search.mainTask->info.depth[0], 2);
+}
+
+// Filled by the body below: for each task, whether every other task's stop flag was
+// already up when the task saw its own.
+std::atomic<int> tasksThatSawAllStopped{0};
+
+TEST(SearchRun, ThreadEveryTaskIsToldTheEndAtOnce) {
+    SearchBed r(4);
+    const TaskBody saved = taskBody;
+    tasksThatSawAllStopped = 0;
+    // Tasks that only wait for the end of the search, as a task does that has no core.
+    taskBody = [](Task& task) {
+        while (!task.stop.load(std::memory_order_acquire)) std::this_thread::sleep_for(1ms);
+        bool all = true;
+        for (const auto& t : task.search->task) all = all && t->stop.load(std::memory_order_acquire);
+        if (all) ++tasksThatSawAllStopped;
+    };
+    auto run = r.start(SearchBed::limits(Option::maxDepth, 0.05));
+    const bool ended = endsWithin(run, r, 3000ms);
+    taskBody = saved;
+    ASSERT_TRUE(ended);
+    run.get();
+    EXPECT_EQ(tasksThatSawAllStopped.load(), 4);
+    EXPECT_TRUE(r.allJoined());
+}
+
+TEST(SearchRun, ThreadATaskSeesTheSpentBudgetItself) {
+    SearchBed r(2);
+    Task& helper = *r.search.task[1];
+    r.search.option = SearchBed::limits(Option::maxDepth, 0.0);
+    helper.stop = false;
+    // Without a running stopwatch there is no budget (a task driven directly).
+    EXPECT_FALSE(helper.stopped());
+    r.search.timer.start();
+    r.search.option.ponder = true;  // a ponder search has no budget yet
+    EXPECT_FALSE(helper.stopped());
+    r.search.option.ponder = false;
+    // The clock is read only every clockCheckNodes nodes...
+    helper.nodes = 1;
+    EXPECT_FALSE(helper.stopped());
+    // ... and once the task has seen the budget spent its flag stays up.
+    helper.nodes = Task::clockCheckNodes;
+    EXPECT_TRUE(helper.stopped());
+    helper.nodes = Task::clockCheckNodes + 1;
+    EXPECT_TRUE(helper.stopped());
+    EXPECT_TRUE(helper.stop.load());
+    // A budget still running leaves the task searching.
+    helper.stop = false;
+    r.search.option.time.max = 1000.0;
+    helper.nodes = 0;
+    EXPECT_FALSE(helper.stopped());
+    r.search.timer.stop();
+}
+
+TEST(SearchRun, ThreadTaskCountUpAndDown) {
+    SearchBed r(1);
+    for (const size_t n : {size_t(6), size_t(1), size_t(3), size_t(2)}) {
+        r.search.setTaskCount(n);
+        for (size_t i = 0; i < n; ++i) r.search.task[i]->clone(&r.search, static_cast<uint32_t>(i));
+        r.place(Board::startFen);
+        r.search.go(SearchBed::limits(3), Moves{});
+        ASSERT_EQ(r.search.task.size(), n);
+        EXPECT_TRUE(r.allJoined()) << n;
+        EXPECT_EQ(r.search.mainTask->info.depth[0], 3) << n;
+        EXPECT_TRUE(r.board.isLegal(r.search.mainTask->moves.item[0].move)) << n;
+    }
 }
 
 TEST(SearchRun, TaskCpuPlacement) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 using namespace kovalt;
 
@@ -45,6 +46,66 @@ TEST_F(Table, ResizeKeepsEntries) {
     ASSERT_TRUE(table.probe(keyOf(7, 0xABCD), found));
     EXPECT_EQ(found.value, 12);
     EXPECT_EQ(found.move[0], 99);
+}
+
+TEST_F(Table, AShrunkTableKeepsItsFirstEntriesAndGrowsBackEmpty) {
+    table.resize(8 * megabyte);
+    const uint64_t far = 400000;  // beyond a 1 MB table
+    table.store(keyOf(far, 0x5151), 0, 7, 1, Bound::upper, 3, false, 5);
+    table.store(keyOf(9, 0x9999), 0, 21, 2, Bound::exact, 6, false, 77);
+    table.resize(megabyte);
+    EXPECT_EQ(table.entry.size(), 65538u);
+    Entry::Data found;
+    ASSERT_TRUE(table.probe(keyOf(9, 0x9999), found));
+    EXPECT_EQ(found.value, 21);
+    // The part given back comes back empty, not with what it held.
+    table.resize(8 * megabyte);
+    EXPECT_EQ(at(far).key, 0u);
+    EXPECT_EQ(at(far).info, 0u);
+    // Usable at every size, and a clear empties it.
+    table.store(keyOf(far, 0x6262), 0, -3, 0, Bound::lower, 2, false, 8);
+    ASSERT_TRUE(table.probe(keyOf(far, 0x6262), found));
+    table.clear();
+    EXPECT_FALSE(table.probe(keyOf(far, 0x6262), found));
+    EXPECT_FALSE(table.probe(keyOf(9, 0x9999), found));
+    EXPECT_EQ(table.hashfull(), 0);
+}
+
+TEST(TableMemory, ClearEmptiesSmallAndLargeTables) {
+    // Below and above the size from which a clear drops the pages instead of writing.
+    for (const uint64_t mb : {uint64_t(2), uint64_t(256)}) {
+        TranspositionTable table;
+        table.resize(mb * megabyte);
+        table.clear();
+        table.newSearch();
+        const uint64_t n = table.mask + 1;
+        for (const uint64_t i : {uint64_t(0), n / 3, n - 1})
+            table.store(keyOf(i, 0x7000 + uint32_t(i % 1000)), 0, 1, 1, Bound::exact, 1, false, 1);
+        table.clear();
+        EXPECT_EQ(table.date, 1) << mb;
+        for (const uint64_t i : {uint64_t(0), n / 3, n - 1, n + 1}) {
+            EXPECT_EQ(table.entry[i].word[0].load(), 0u) << mb << " MB, entry " << i;
+            EXPECT_EQ(table.entry[i].word[1].load(), 0u) << mb << " MB, entry " << i;
+        }
+    }
+}
+
+TEST(TableMemory, PageArrayResizesLikeAVectorOfZeros) {
+    // Shrinking inside a page, by whole pages, growing back, and to nothing: the
+    // elements kept are as they were, every other one reads zero, as in a vector.
+    PageArray<uint32_t> a;
+    std::vector<uint32_t> model;
+    uint32_t next = 1;
+    for (const size_t n : {size_t(3000), size_t(1500), size_t(100), size_t(5000), size_t(1), size_t(2048)}) {
+        a.resize(n);
+        model.resize(n, 0);
+        ASSERT_EQ(a.size(), n);
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(a[i], model[i]) << n << " " << i;
+        for (size_t i = 0; i < n; ++i) a[i] = model[i] = next++;
+    }
+    a.resize(0);
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.data(), nullptr);
 }
 
 TEST_F(Table, StoreAndProbe) {

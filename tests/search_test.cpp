@@ -1,5 +1,7 @@
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "board/play.hpp"
+#include "board/searchable.hpp"
 #include "capture.hpp"
 #include "search/positions.hpp"
 #include "search/search.hpp"
@@ -285,7 +287,7 @@ TEST(Search, Deterministic) {
 // a change of this figure is a change of the search (or of what it calls).
 TEST(Search, BenchSignature) {
     constexpr int depth = 6;
-    constexpr uint64_t signature = 114429;
+    constexpr uint64_t signature = 111454;
     uint64_t total = 0;
     SingleSearch s(4);
     for (const std::string_view fen : benchPositions) {
@@ -359,6 +361,30 @@ TEST(Search, TooManyMenGiveNoRootMove) {
     s.setPosition(board);
     EXPECT_EQ(s.task().moves.end, 0u);
     EXPECT_EQ(s.run(3), 0);
+}
+
+TEST(Search, TheRootListIsFullExactlyWhereTheFrontEndTakesThePosition) {
+    // The front end and the task ask the same question: a position it takes gets every
+    // legal move at the root, one it refuses gets none.
+    const std::string_view fens[] = {
+        Board::startFen,
+        "4k3/pppppppp/8/8/8/8/PPPPPPP1/QQ2K3 w - - 0 1",
+        "4k3/pppppppp/8/8/8/8/PPPPPPPP/1NNN1K2 w - - 0 1",
+        "4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1",
+        "4k3/pppppppp/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1",
+        "4k2P/8/8/8/8/8/8/4K3 b - - 0 1",
+        "QQQQQQQQ/QQQQQQQQ/8/8/8/pppppppp/8/K5kr w - - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    };
+    SingleSearch s(1);
+    for (const std::string_view fen : fens) {
+        SCOPED_TRACE(fen);
+        Board board;
+        ASSERT_EQ(board.read(fen).refused, nullptr);
+        s.setPosition(board);
+        const uint64_t expected = unsearchable(board).empty() ? play::countLegal(board) : 0;
+        EXPECT_EQ(s.task().moves.end, expected);
+    }
 }
 
 // Several tasks on threads of their own share the table, and the main task's report

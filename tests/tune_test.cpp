@@ -21,32 +21,64 @@
 using namespace kovalt::tune;
 
 TEST(TuneLayout, FreeWeightsAreTheUnquotedOnes) {
+    namespace weight = kovalt::weight;
+    using kovalt::Piece;
+    const weight::Half& o = weight::opening;
+    const weight::Half& g = weight::endgame;
     const std::vector<size_t> free = freeWeights();
-    EXPECT_EQ(free.size(), freeCount);
+    EXPECT_EQ(free.size(), 148u);
+    size_t next = 0;
+    for (int i = 0; i < weight::size; ++i)
+        if (!weight::isFixed(i)) {
+            ASSERT_LT(next, free.size());
+            EXPECT_EQ(free[next++], static_cast<size_t>(i)) << "the free entries are the table's tunable ones";
+        }
     struct Case {
-        size_t index;
+        int index;
         bool fixed;
         const char* name;
     } cases[] = {
-        {0, true, "op material pawn"},     {7, true, "op pawn push 0"},    {8, false, "op V1 pawn"},
-        {9, true, "op V1 knight"},         {10, false, "op V1 bishop"},    {13, true, "op V1 king"},
-        {49, true, "op linear 0"},         {55, false, "op V7 pawn"},      {56, true, "op V7 knight"},
-        {60, true, "op V7 king"},          {66, false, "op V0 pawn"},      {67, true, "op V0 knight"},
-        {71, true, "op king safety 0"},    {80, true, "op square factor 7"}, {86, true, "op development 5"},
-        {87, false, "op class 1 bonus"},   {94, true, "op class 8 bonus"}, {98, false, "op class 12 bonus"},
-        {117, true, "op class 8 scale"},   {132, false, "op class 23 scale"}, {133, true, "op bishop 0"},
-        {141, true, "op tempo"},           {142, true, "eg material pawn"}, {150, false, "eg V1 pawn"},
-        {215, true, "eg king safety 2"},   {220, true, "eg square factor 4"}, {221, false, "eg class 1 bonus"},
-        {228, true, "eg class 8 bonus"},   {266, false, "eg class 23 scale"}, {275, true, "eg tempo"},
+        {o.material, true, "op material pawn"},
+        {o.pawnPush(0), true, "op pawn push 0"},
+        {o.feature(1, Piece::pawn), false, "op V1 pawn"},
+        {o.feature(1, Piece::knight), true, "op V1 knight"},
+        {o.feature(1, Piece::bishop), false, "op V1 bishop"},
+        {o.feature(1, Piece::king), true, "op V1 king"},
+        {o.slope(0), true, "op linear 0"},
+        {o.feature(7, Piece::pawn), false, "op V7 pawn"},
+        {o.feature(7, Piece::knight), true, "op V7 knight"},
+        {o.feature(7, Piece::king), true, "op V7 king"},
+        {o.feature(0, Piece::pawn), false, "op V0 pawn"},
+        {o.feature(0, Piece::knight), true, "op V0 knight"},
+        {o.shelter, true, "op king safety 0"},
+        {o.factor(7), true, "op square factor 7"},
+        {o.developmentEntry(5), true, "op development 5"},
+        {o.bonus(1), false, "op class 1 bonus"},
+        {o.bonus(8), true, "op class 8 bonus"},
+        {o.bonus(12), false, "op class 12 bonus"},
+        {o.scale(8), true, "op class 8 scale"},
+        {o.scale(23), false, "op class 23 scale"},
+        {o.bishopTerm(0), true, "op bishop 0"},
+        {o.tempo, true, "op tempo"},
+        {g.material, true, "eg material pawn"},
+        {g.feature(1, Piece::pawn), false, "eg V1 pawn"},
+        {g.kingToPawns, true, "eg king safety 2"},
+        {g.factor(4), true, "eg square factor 4"},
+        {g.bonus(1), false, "eg class 1 bonus"},
+        {g.bonus(8), true, "eg class 8 bonus"},
+        {g.scale(23), false, "eg class 23 scale"},
+        {g.tempo, true, "eg tempo"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fixedWeights()[c.index], c.fixed) << c.index;
-        EXPECT_EQ(weightName(c.index), c.name) << c.index;
+        EXPECT_EQ(weight::isFixed(c.index), c.fixed) << c.name;
+        EXPECT_EQ(weightName(static_cast<size_t>(c.index)), c.name) << c.index;
     }
-    EXPECT_DOUBLE_EQ(weightStep(8), 0.01);
-    EXPECT_DOUBLE_EQ(weightStep(110), 1.0 / 64);
-    EXPECT_DOUBLE_EQ(snapWeight(8, 0.0412), 66 / 1600.0);
-    EXPECT_DOUBLE_EQ(snapWeight(110, -0.5006), -513 / 1024.0);
+    const size_t plain = static_cast<size_t>(o.feature(1, Piece::pawn)), scale = static_cast<size_t>(o.scale(1));
+    EXPECT_DOUBLE_EQ(weightStep(plain), 0.01);
+    EXPECT_DOUBLE_EQ(weightStep(scale), 1.0 / 64);
+    EXPECT_DOUBLE_EQ(snapWeight(plain, 0.0412), 66 / 1600.0);
+    EXPECT_DOUBLE_EQ(snapWeight(plain, -0.0412), -66 / 1600.0);
+    EXPECT_DOUBLE_EQ(snapWeight(scale, -0.5006), -513 / 1024.0);
 }
 
 TEST(TuneWeightFile, FindsAndRewritesOnlyTheTableNumbers) {
@@ -168,34 +200,24 @@ TEST(TuneTexel, RecoversScaleAndWeightOfAKnownModel) {
     EXPECT_LE(far[0], 2.0 + 1e-9);
 }
 
-TEST(TuneEvaluator, FreeSetMatchesTheTableAndAppliesLikeTheDerivation) {
-    for (int i = 0; i < kovalt::weight::size; ++i)
-        EXPECT_EQ(fixedWeights()[static_cast<size_t>(i)], kovalt::weight::isFixed(i)) << weightName(static_cast<size_t>(i));
-
-    // Writing the built-in vector over a fresh evaluator changes nothing.
+TEST(TuneEvaluator, TheEnginesEvaluatorOfACandidateVector) {
+    using kovalt::EvalWeights;
     const std::vector<double> builtIn(kovalt::weights.begin(), kovalt::weights.end());
-    auto fresh = std::make_unique<kovalt::Eval>(65538);
-    auto applied = std::make_unique<kovalt::Eval>(65538);
-    applyFreeWeights(*applied, builtIn);
-    const auto same = [](const kovalt::Value& a, const kovalt::Value& b) {
-        return a.opening == b.opening && a.endgame == b.endgame;
-    };
-    for (int p = 0; p < 7; ++p)
-        for (int f = 0; f < 12; ++f) EXPECT_TRUE(same(fresh->pieceWeights[p][f], applied->pieceWeights[p][f])) << p << " " << f;
-    for (int c = 0; c < 24; ++c) {
-        EXPECT_TRUE(same(fresh->pawnTable[c].bonus, applied->pawnTable[c].bonus)) << c;
-        EXPECT_TRUE(same(fresh->pawnTable[c].scale, applied->pawnTable[c].scale)) << c;
-    }
+    const auto fresh = std::make_unique<kovalt::Eval>(65538);
+    const auto model = evaluatorFor(builtIn);
+    EXPECT_TRUE(static_cast<const EvalWeights&>(*model) == static_cast<const EvalWeights&>(*fresh));
+    EXPECT_EQ(model->pawnCache().size(), fresh->pawnCache().size());
 
-    // A changed free weight lands in its field; a changed fixed weight is ignored.
+    // Every entry counts: a free one and a fixed one land in their fields alike.
     std::vector<double> changed = builtIn;
-    changed[10] += 0.5;   // opening V1 of the bishop
-    changed[244] += 1.0;  // endgame scale of pawn class 1
-    changed[9] += 0.5;    // opening V1 of the knight: fixed
-    applyFreeWeights(*applied, changed);
-    EXPECT_EQ(applied->pieceWeights[kovalt::Piece::bishop][1].opening, fresh->pieceWeights[kovalt::Piece::bishop][1].opening + 800);
-    EXPECT_EQ(applied->pawnTable[1].scale.endgame, fresh->pawnTable[1].scale.endgame + 1024);
-    EXPECT_EQ(applied->pieceWeights[kovalt::Piece::knight][1].opening, fresh->pieceWeights[kovalt::Piece::knight][1].opening);
+    changed[static_cast<size_t>(kovalt::weight::opening.feature(1, kovalt::Piece::bishop))] += 0.5;
+    changed[static_cast<size_t>(kovalt::weight::opening.feature(1, kovalt::Piece::knight))] += 0.5;
+    const auto moved = evaluatorFor(changed);
+    EXPECT_EQ(moved->pieceWeights[kovalt::Piece::bishop][1].opening, fresh->pieceWeights[kovalt::Piece::bishop][1].opening + 800);
+    EXPECT_EQ(moved->pieceWeights[kovalt::Piece::knight][1].opening, fresh->pieceWeights[kovalt::Piece::knight][1].opening + 800);
+
+    EXPECT_THROW(evaluatorFor(std::vector<double>(builtIn.begin(), builtIn.end() - 1)), std::invalid_argument);
+    EXPECT_THROW(evaluatorFor({}), std::invalid_argument);
 }
 
 TEST(TuneEvaluator, ScoresFromWhitesView) {
@@ -213,8 +235,7 @@ TEST(TuneEvaluator, ScoresFromWhitesView) {
 
 TEST(TuneResolve, QuiescenceLeaves) {
     const std::vector<double> builtIn(kovalt::weights.begin(), kovalt::weights.end());
-    auto eval = std::make_unique<kovalt::Eval>(65538);
-    applyFreeWeights(*eval, builtIn);
+    const auto eval = evaluatorFor(builtIn);
     auto board = std::make_unique<kovalt::Board>();
     const auto resolve = [&](const char* fen) {
         board->set(fen);
@@ -263,12 +284,13 @@ TEST(TuneResolve, QuiescenceLeaves) {
 TEST(TuneWeightFile, ReadsTheEnginesOwnTable) {
     const std::string text = kovalt::testing::readFile(std::string(KOVALT_SOURCE_DIR) + "/" + weightSourcePath);
     const std::vector<Literal> found = findWeights(text);
-    ASSERT_EQ(found.size(), weightCount);
-    for (size_t i = 0; i < weightCount; ++i) EXPECT_DOUBLE_EQ(found[i].value, kovalt::weights[i]) << i;
+    const size_t count = kovalt::weights.size();
+    ASSERT_EQ(found.size(), count);
+    for (size_t i = 0; i < count; ++i) EXPECT_DOUBLE_EQ(found[i].value, kovalt::weights[i]) << i;
     // Rewriting with the same values keeps every value.
     std::vector<double> values;
     for (const Literal& l : found) values.push_back(l.value);
     const std::vector<Literal> again = findWeights(rewriteWeights(text, found, values));
-    ASSERT_EQ(again.size(), weightCount);
-    for (size_t i = 0; i < weightCount; ++i) EXPECT_EQ(again[i].value, kovalt::weights[i]) << i;
+    ASSERT_EQ(again.size(), count);
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(again[i].value, kovalt::weights[i]) << i;
 }

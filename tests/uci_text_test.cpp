@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.hpp"
+#include "board/searchable.hpp"
 #include "uci/uci.hpp"
 #include "util/convert.hpp"
 
@@ -52,6 +53,11 @@ TEST(PositionCheck, PositionsTheSearchIsNotGiven) {
         {"p3k3/8/8/8/8/8/8/4K3 w - - 0 1", false},                        // pawn on the last rank
         {"QQQQQQQQ/QQQQQQQQ/QQ6/8/8/8/PPPPPPPP/k3K3 w - - 0 1", false},  // 27 white men
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", true},
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/1NNN1K2 w - - 0 1", false},     // a third knight, no pawn missing
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", false},       // a second queen, no pawn missing
+        {"4k3/pppppppp/8/8/8/8/PPPPPPP1/QQ2K3 w - - 0 1", true},        // ... and with one missing
+        {"4k3/pppppppp/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", false},        // nine pawns
+        {"rnbqkbnr/pppppppp/8/8/8/8/1PPPPPPP/RNBQKBNQ w - - 0 1", true}, // a promoted queen for the a-pawn
     };
     for (const Case& c : cases) {
         Board board;

@@ -1,21 +1,16 @@
 #pragma once
-// Which entries of the evaluator's 276-entry weight vector the tuner may move: the
-// entries fixed by design (material, the king and knight features, the piece-square
-// factors, the passed-pawn classes and the like) stay as they are; the other 148,
-// the features of pawn, bishop, rook and queen and the other pawn classes, are free.
-#include <array>
+// The tuner's view of the evaluator's weight vector, whose layout and fixed entries the
+// engine's weight header states: which entries may move (the features of pawn, bishop,
+// rook and queen and the pawn classes other than the passed ones; material, the king
+// and knight features, the piece-square factors and the like stay), what each is called
+// in reports, and the grid and step of each.
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace kovalt::tune {
 
-constexpr size_t weightCount = 276;
-constexpr size_t freeCount = 148;
-
-// True for the entries that the tuner must not change.
-const std::array<bool, weightCount>& fixedWeights();
-// The indices of the free entries, in ascending order.
+// The indices of the entries the tuner may change, in ascending order.
 std::vector<size_t> freeWeights();
 // A short name of an entry for reports, such as "op V3 bishop" or "eg class 12 scale".
 std::string weightName(size_t index);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "search/weight.hpp"
 #include "tune/dataset.hpp"
 #include "tune/evaluator.hpp"
 #include "tune/layout.hpp"
@@ -97,8 +98,9 @@ int main(int argc, char** argv) {
         const std::string weightPath = s.source + "/" + weightSourcePath;
         const std::string source = readText(weightPath);
         const std::vector<Literal> literals = findWeights(source);
-        if (literals.size() != weightCount)
-            throw std::runtime_error(weightPath + " holds " + std::to_string(literals.size()) + " weights, not 276");
+        if (literals.size() != static_cast<size_t>(weight::size))
+            throw std::runtime_error(weightPath + " holds " + std::to_string(literals.size()) + " weights, not " +
+                                     std::to_string(weight::size));
         std::vector<double> weights;
         for (const Literal& l : literals) weights.push_back(l.value);
         const std::vector<double> start = weights;

@@ -15,11 +15,21 @@ namespace kovalt::tune {
 namespace {
 
 constexpr int mate = 30000;
-constexpr int wide = 30000;               // a window no score leaves: the full evaluation
 constexpr int maxLine = Line::capacity - 1;  // deepest ply of the search
-constexpr uint64_t smallTable = 65538;   // a one-megabyte pawn cache per thread
 
 // The quiescence search with its principal variation: one instance per thread.
+//
+// Its parts are the engine's: the board's draw rules, check test, exchange evaluation
+// and moves; the engine's evaluator built from the candidate vector, kept in step
+// move by move; the engine's move picker over captures and promotions (every evasion
+// in check); the engine's line record. The search loop is its own, because the
+// engine's quiescence search belongs to a search task and does what a fit must not:
+// it reads and writes the shared transposition table (so one sample's score would
+// depend on the samples and threads before it), it polls the stop flag and counts
+// nodes, it prunes by the gain estimate at null-window nodes, and it keeps no
+// principal variation, while the tuner needs the line to reach the leaf. The loop keeps
+// the plain rules: stand pat, captures that lose no material by exchange, every evasion
+// in check, a draw by the rules scoring 0.
 class Quiescence {
 public:
     Quiescence(Board& board, Eval& eval) : b(board), e(eval) {}
@@ -30,11 +40,11 @@ public:
         const bool inCheck = b.inCheck();
         int best = ply - mate;
         if (!inCheck) {
-            best = e(b, -wide, wide);
+            best = e(b, -fullWindow, fullWindow);
             if (best >= beta || ply >= maxLine) return best;
             alpha = std::max(alpha, best);
         } else if (ply >= maxLine) {
-            return e(b, -wide, wide);
+            return e(b, -fullWindow, fullWindow);
         }
         Moves list;
         list.tacticalOnly = true;
@@ -88,8 +98,7 @@ ResolveCounts resolveSamples(std::vector<Sample>& samples, const std::vector<dou
                              int threads) {
     std::vector<char> keep(samples.size(), 0), moved(samples.size(), 0);
     const auto work = [&](size_t begin, size_t end) {
-        auto eval = std::make_unique<Eval>(smallTable);
-        applyFreeWeights(*eval, weights);
+        const std::unique_ptr<Eval> eval = evaluatorFor(weights);
         auto board = std::make_unique<Board>();
         for (size_t i = begin; i < end; ++i) {
             board->set(samples[i].fen);

@@ -1,9 +1,10 @@
 #pragma once
-// Turning training positions into the positions the search actually scores: the
-// engine's quiescence search (stand pat, captures that do not lose material by static
-// exchange, every evasion when in check) runs from each position, and the position at
-// the end of its principal variation replaces it. A fit of the static evaluation at
-// those leaves is a fit of the quiescence score, which is what the search sees.
+// Turning training positions into the positions the search actually scores: a
+// quiescence search built from the engine's parts (stand pat, captures that do not lose
+// material by static exchange, every evasion when in check; see resolve.cpp) runs from
+// each position, and the position at the end of its principal variation replaces it. A
+// fit of the static evaluation at those leaves is a fit of the quiescence score, which
+// is what the search sees.
 #include <cstddef>
 #include <vector>
 

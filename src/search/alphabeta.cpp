@@ -13,7 +13,18 @@ namespace {
 constexpr int mate = 30000;
 constexpr int noPruningMargin = 29000;  // beyond it a window is about mates: no pruning
 constexpr int threatThreshold = -3000;  // a null move scoring below: a big threat
-constexpr int deltaMargin = 50;         // quiescence: slack of the gain estimate
+
+// Quiescence search. In a crowded position captures that check and evasions that
+// capture feed each other, and under a wide window (a PV node: no delta pruning, stand
+// pat rarely cuts) the full capture tree grows past any budget: millions of nodes
+// before depth 1 ends. So from recaptureOnlyPlies below the horizon on, a side not in
+// check only recaptures on the square of the last move: the tree narrows to one
+// exchange at a time. A check is still answered by every evasion; after a king move
+// nothing can be recaptured, and after an interposition only the man that stepped in,
+// so past the limit every second ply at least takes material off the board and the
+// lines end.
+constexpr int deltaMargin = 50;         // slack of the gain estimate
+constexpr int recaptureOnlyPlies = 6;   // plies below the horizon
 
 // A node searched without its singular candidate has a table entry of its own.
 constexpr uint64_t excludedKeyMix = 0x27BB2EE687B0B0FD;
@@ -339,7 +350,7 @@ int Task::gain(Move m) const {
     return static_cast<int>(rounded);
 }
 
-int Task::qs(int alpha, int beta) {
+int Task::qs(int alpha, int beta, int depth) {
     if (stopped()) return alpha;
     Board& b = *board;
     if (b.isDraw() != Result::game) return 0;
@@ -395,6 +406,8 @@ int Task::qs(int alpha, int beta) {
     selDepth = std::max(selDepth, ply);
 
     const int storeDepth = inCheck ? 1 : 0;
+    const bool recapturesOnly = !inCheck && depth >= recaptureOnlyPlies && line.n > 0;
+    const Square lastTarget = line.n > 0 ? moveTo(line.move[line.n - 1]) : Square(0);
     Moves list;
     list.tacticalOnly = true;
     list.hashMove[0] = hashMove[0];
@@ -402,13 +415,14 @@ int Task::qs(int alpha, int beta) {
     list.history = &history;
     list.stage = inCheck ? 8 : 0;
     for (Move m; (m = list.selectMove(b).move) != 0;) {
+        if (recapturesOnly && moveTo(m) != lastTarget) continue;
         if (!inCheck && b.see(m) < 0) continue;  // losing captures are not worth a look
         int v;
         // Delta pruning: even the gain estimate of the capture leaves it below alpha.
         if (!pvNode && !inCheck && (v = staticEval + deltaMargin + gain(m)) <= alpha && b.giveCheck(m) == 0) {
         } else {
             make(m);
-            v = -qs(-bb, -alpha);
+            v = -qs(-bb, -alpha, depth + 1);
             unmake(m);
         }
         if (stopped()) return alpha;

@@ -1,17 +1,41 @@
 #pragma once
-// The static evaluator of one search task: the weights derived from the built-in weight
-// vector, the per-ply incremental record, the attack maps of a full evaluation and the
-// pawn-structure cache. One per task, heap-allocated (it is large); nothing in it is
-// shared between threads.
+// The static evaluator of one search task: the weights derived from a weight vector (the
+// built-in one unless the builder gives another), the per-ply incremental record, the
+// attack maps of a full evaluation and the pawn-structure cache. One per task,
+// heap-allocated (it is large); nothing in it is shared between threads.
 #include <cstdint>
 #include <vector>
 
 #include "board/board.hpp"
 #include "search/value.hpp"
+#include "search/weight.hpp"
 
 namespace kovalt {
 
-class Eval {
+// Every weight an evaluator reads, derived from one weight vector (eval_tables.cpp) and
+// read-only afterwards. Eval inherits them so that the evaluation and the search name
+// them directly: an evaluator built from another vector costs nothing on the hot path.
+struct EvalWeights {
+    explicit EvalWeights(const WeightVector& vector);
+
+    Value material[7] = {};
+    Value positional[7][64] = {};
+    Value bishopPair, pieceAdvantage;
+    Value pawnPush[6] = {};
+    Value pieceWeights[7][12] = {};
+    struct PawnWeight {
+        Value bonus, scale;
+        bool operator==(const PawnWeight&) const = default;
+    } pawnTable[24] = {};
+    Value shelter, storm, kingToPawns;
+    Value rookOpenFile, rookHalfOpenFile, rookOwnPawnAhead, rookEnemyPawnAhead;
+    Value bishopOwnPawns, bishopEnemyPawns, bishopOwnPromotion, bishopEnemyPromotion;
+    Value tempo;
+
+    bool operator==(const EvalWeights&) const = default;
+};
+
+class Eval : public EvalWeights {
 public:
     // One per-ply record: everything that changes additively with the moves.
     struct Stack {
@@ -44,8 +68,9 @@ public:
     static constexpr uint64_t maxCacheEntries = uint64_t(1) << 20;
     static constexpr uint64_t cacheEntryBytes = 384;  // table bytes per pawn-cache entry
 
-    // Weights derived; pawn cache sized from the transposition table's entry count.
-    explicit Eval(uint64_t tableEntries);
+    // Weights derived from the vector; pawn cache sized from the transposition table's
+    // entry count.
+    explicit Eval(uint64_t tableEntries, const WeightVector& vector = weights);
     // Resizes the pawn cache for a table of that many bytes and zeroes it.
     void resizeCache(uint64_t bytes);
     // Zeroes every pawn-cache entry.
@@ -83,20 +108,6 @@ public:
     uint64_t cacheProbes = 0, cacheHits = 0;
     const std::vector<Entry>& pawnCache() const { return cache; }
 
-    // --- weights: written by the constructor, read-only afterwards -----------------
-    Value material[7] = {};
-    Value positional[7][64] = {};
-    Value bishopPair, pieceAdvantage;
-    Value pawnPush[6] = {};
-    Value pieceWeights[7][12] = {};
-    struct PawnWeight {
-        Value bonus, scale;
-    } pawnTable[24] = {};
-    Value shelter, storm, kingToPawns;
-    Value rookOpenFile, rookHalfOpenFile, rookOwnPawnAhead, rookEnemyPawnAhead;
-    Value bishopOwnPawns, bishopEnemyPawns, bishopOwnPromotion, bishopEnemyPromotion;
-    Value tempo;
-
     Stack stack[maxPly] = {};
     int32_t ply = 0;  // the search decrements it after Board::restore
 
@@ -112,7 +123,6 @@ public:
 private:
     std::vector<Entry> cache;  // the pawn-structure cache, a power of two long
 
-    void deriveWeights();
     static Value reach(const Value* w, Bitboard a, Bitboard own, Bitboard enemy, Bitboard empty,
                        Bitboard enemyAtt, Bitboard enemyZone);
     Value kingSquares(const Board& board, Color c) const;

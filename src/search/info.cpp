@@ -51,25 +51,54 @@ void Info::store(int i, int value, int lineDepth, int lineSeldepth, const Line& 
 }
 
 std::string Info::toUCI(const TranspositionTable& table, uint64_t nodeCount) const {
-    std::string text;
-    const int lines = multiPV < maxLines ? multiPV : maxLines;
+    return toUCI(table, nodeCount, multiPV);
+}
+
+// The pieces every report has: time in milliseconds, nodes, and the speed once a
+// time has been measured.
+std::string Info::clockToUCI(uint64_t nodeCount) const {
     // The clock of a task that has not finished a root move yet may still read NaN.
     const double seconds = std::isnan(time) || time < 0 ? 0.0 : time;
     const auto milliseconds = static_cast<uint64_t>(seconds * 1000);
+    std::string text = joinParts(" time ", milliseconds, " nodes ", nodeCount);
+    if (seconds > 0) text += joinParts(" nps ", static_cast<uint64_t>(double(nodeCount) / seconds));
+    return text;
+}
+
+std::string Info::toUCI(const TranspositionTable& table, uint64_t nodeCount, int count) const {
+    std::string text;
+    const int used = multiPV < maxLines ? multiPV : maxLines;
+    const int lines = count < used ? count : used;
+    const double seconds = std::isnan(time) || time < 0 ? 0.0 : time;
     for (int i = 0; i < lines; ++i) {
         if (i > 0) text += '\n';
         text += joinParts("info depth ", depth[i], " seldepth ", seldepth[i]);
-        if (lines > 1) text += joinParts(" multipv ", i + 1);
-        text += joinParts(" score ", scoreToUCI(score[i]), " time ", milliseconds, " nodes ", nodeCount);
-        if (seconds > 0) text += joinParts(" nps ", static_cast<uint64_t>(double(nodeCount) / seconds));
+        if (used > 1) text += joinParts(" multipv ", i + 1);
+        text += joinParts(" score ", scoreToUCI(score[i]), clockToUCI(nodeCount));
         if (seconds > reportFillAfter) text += joinParts(" hashfull ", table.hashfull());
         text += joinParts(" pv ", pv[i].toString());
     }
     return text;
 }
 
+int Info::searchedLines() const {
+    const int used = multiPV < maxLines ? multiPV : maxLines;
+    int n = 0;
+    while (n < used && pv[n].n > 0) ++n;
+    return n;
+}
+
+std::string Info::unsearchedToUCI(uint64_t nodeCount) const {
+    return joinParts("info", clockToUCI(nodeCount), " string no root move searched to its end");
+}
+
 void Search::toUCI() {
-    const std::string text = mainTask->info.toUCI(*tt, nodes());
+    // Only lines with a searched move are shown: a first iteration stopped early must
+    // not print a score that nothing was searched for.
+    const Info& info = mainTask->info;
+    const int shown = info.searchedLines();
+    const uint64_t n = nodes();
+    const std::string text = shown > 0 ? info.toUCI(*tt, n, shown) : info.unsearchedToUCI(n);
     if (option.sendInfo) {
         if (message) {
             message->send(text);

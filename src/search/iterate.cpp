@@ -57,12 +57,15 @@ void Task::iterate() {
             while (pvIdx < info.multiPV && !stopped()) {
                 aspiration(bound, d);
                 if (info.score[pvIdx] >= bound) aspiration(widestBound, d);
-                for (int c = pvIdx; c > 0 && info.score[c] > info.score[c - 1]; --c) info.swapLines(c, c - 1);
+                // A line stopped before its first root move ended has nothing to rank.
+                for (int c = pvIdx; c > 0 && info.pv[c].n > 0 && info.score[c] > info.score[c - 1]; --c)
+                    info.swapLines(c, c - 1);
                 bound = info.score[pvIdx];
                 ++pvIdx;
             }
             reorderRootMoves();
             if (id == 0) search->toUCI();
+            if (!stopped()) depthDone = d;
         }
     }
 

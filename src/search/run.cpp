@@ -1,8 +1,9 @@
-// Running one search: every task launched on a thread of its own, the polling on the
-// calling thread (input, time, nodes, the main task's end), then the stop and join of
-// the tasks in index order.
+// Running one search: every task launched on a thread of its own and all of them
+// released together, the polling on the calling thread (input, time, nodes, the main
+// task's end), then the stop of every task at once and their joins.
 #include "search/run.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,40 +21,7 @@ namespace {
 
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
-bool contains(std::string_view line, std::string_view word) { return line.find(word) != std::string_view::npos; }
-
-// Whether the command loop acts on a line before its "quit" rule: one of the words it
-// dispatches on ("ucinewgame" contains "uci").
-bool loopCommand(std::string_view line) {
-    for (const std::string_view word : {"uci", "isready", "setoption", "position", "go", "stop", "ponderhit"})
-        if (contains(line, word)) return true;
-    return false;
-}
-
-bool localCommand(std::string_view line) {
-    for (const std::string_view word : {"test", "perft", "bench"})
-        if (line.substr(0, word.size()) == word) return true;
-    return false;
-}
-
-// Lines the command loop passes over: empty lines, '#' lines, and "debug" or
-// "register" lines that none of its other rules takes. Taken out at the head of the
-// queue during a search, they would otherwise hide a "stop" behind them.
-bool ignoredByLoop(const std::string* line) {
-    if (!line) return false;
-    if (line->empty() || (*line)[0] == '#') return true;
-    if (loopCommand(*line) || contains(*line, "quit") || localCommand(*line)) return false;
-    return contains(*line, "debug") || contains(*line, "register");
-}
-
-// Lines on which the command loop ends: the end of the input, "quit", "xboard".
-bool endsLoop(const std::string* line) {
-    if (!line) return true;
-    if (line->empty() || (*line)[0] == '#' || loopCommand(*line)) return false;
-    if (contains(*line, "quit")) return true;
-    return !localCommand(*line) && !contains(*line, "debug") && !contains(*line, "register") &&
-           contains(*line, "xboard");
-}
+bool anyLine(const std::string*) { return true; }
 
 }  // namespace
 
@@ -63,22 +31,36 @@ int64_t taskCpu(int id, int count, int offset, int step) {
     return cpu;
 }
 
+void Task::run(TaskBody body) {
+    search->released.wait(false, std::memory_order_acquire);
+    try {
+        // The task's own tables are cleared here, on its own thread: the tasks clear
+        // theirs side by side instead of one after another before the launch.
+        clearTables();
+        body(*this);
+    } catch (...) {
+        // Nothing may leave a thread (it would end the process): what ended the body
+        // is kept for the join to raise, and the whole search stops, since a failed
+        // task cannot do its part.
+        error = std::current_exception();
+        search->mainTask->stop.store(true, std::memory_order_release);
+    }
+    stop.store(true, std::memory_order_release);
+    if (search->searching.fetch_sub(1, std::memory_order_acq_rel) == 1) search->searching.notify_all();
+}
+
 void Task::go(const Moves& searchMoves) {
     prepare(searchMoves);
+    depthDone = 0;
     Message* channel = search->message;
     if (channel) channel->log<'#'>("smp> task[", id, "] launched");
-    // Nothing may leave a thread (it would end the process): what ends the body is
-    // kept for the join to raise, and the whole search stops, since a failed task
-    // cannot do its part.
-    thread = std::thread([this, body = taskBody] {
-        try {
-            body(*this);
-        } catch (...) {
-            error = std::current_exception();
-            search->mainTask->stop.store(true, std::memory_order_release);
-        }
-        stop.store(true, std::memory_order_release);
-    });
+    search->searching.fetch_add(1, std::memory_order_relaxed);
+    try {
+        thread = std::thread([this, body = taskBody] { run(body); });
+    } catch (...) {
+        search->searching.fetch_sub(1, std::memory_order_relaxed);
+        throw;
+    }
     const CPUAffinity& affinity = search->option.cpu.affinity;
     if (affinity.step != 0) {
         const int count = search->option.cpu.count;
@@ -88,11 +70,22 @@ void Task::go(const Moves& searchMoves) {
     }
 }
 
+bool Task::budgetSpent() const noexcept {
+    const Search& s = *search;
+    // Only a search that runs its stopwatch has a budget: a task driven directly on
+    // the calling thread (tests, tools) has none.
+    if (!s.timer.running || s.option.ponder) return false;
+    if (s.timer.time() < s.option.time.budget()) return false;
+    stop.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 void Search::go(const Option& limits, Moves searchMoves) {
     timer.start();
     ponderhitTaken = false;
+    stopTaken = false;
+    linesPassed = 0;
     tt->newSearch();
-    for (auto& t : task) t->clearTables();
     option = limits;
 
     // The start depth: a root entry of the table already holds the shallower depths.
@@ -104,28 +97,46 @@ void Search::go(const Option& limits, Moves searchMoves) {
     // last depth, so that a search with a depth limit always searches something.
     first = std::max(1, std::min(first, option.depth.last));
     option.depth.first = first;
+    // Started from the table, the root list leads with the table's move: a searched
+    // move to answer with before any iteration of this search has finished.
+    startsInformed = first > 1 && hit.move[0] != 0;
     // A forced move in a game needs no more than one iteration.
     if (option.gameMode && mainTask->moves.end == 1) option.depth.last = first;
 
     size_t launched = 0;
+    released.store(false, std::memory_order_relaxed);
+    searching.store(0, std::memory_order_relaxed);
     try {
         for (; launched < task.size(); ++launched) task[launched]->go(searchMoves);
     } catch (...) {
         // A thread that cannot start: the tasks already running are stopped and joined
         // before the error leaves.
+        release();
         finish(launched + 1);
         throw;
     }
+    release();
     while (keepSearching()) std::this_thread::sleep_for(pollInterval);
     finish(task.size());
 }
 
+void Search::release() {
+    released.store(true, std::memory_order_release);
+    released.notify_all();
+}
+
 void Search::finish(size_t count) {
+    count = std::min(count, task.size());
+    // Every task hears the end at once, before any join: stopped one at a time, the
+    // tasks not yet told would go on searching and take the cores from the one being
+    // joined, which with more tasks than cores delays the answer by seconds.
+    for (size_t i = 0; i < count; ++i) task[i]->stop.store(true, std::memory_order_release);
+    for (int left = searching.load(std::memory_order_acquire); left > 0;
+         left = searching.load(std::memory_order_acquire))
+        searching.wait(left, std::memory_order_acquire);
     std::exception_ptr error;
-    // Each task is stopped only once the ones before it are joined.
-    for (size_t i = 0; i < count && i < task.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         Task& t = *task[i];
-        t.stop.store(true, std::memory_order_release);
         if (t.thread.joinable()) t.thread.join();
         t.thread = std::thread();
         if (message) message->log<'#'>("smp> task[", t.id, "] terminated");
@@ -137,43 +148,69 @@ void Search::finish(size_t count) {
 }
 
 bool Search::keepSearching() {
-    if (message) {
-        while (message->takeIf(0, ignoredByLoop)) {
-        }
-        if (option.ponder && message->has("ponderhit", 0)) {
-            // The move pondered on was played: from now on the search is a timed one,
-            // with the time spent so far added to its budgets.
-            option.ponder = false;
-            ponderhitTaken = true;
-            const double elapsed = timer.time(), max = option.time.max;
-            char note[128];
-            std::snprintf(note, sizeof note, "ponderhit> time: %.3f ; timeMax: %.3f \u2b62 %.3f", elapsed, max,
-                          elapsed + max);
-            message->log<'#'>(note);
-            option.time.max = option.time.max + timer.time();
-            option.time.extra = option.time.extra + timer.time();
-        }
-        // The "ponderhit" acted on stays queued for the front end: look behind it.
-        size_t at = 0;
-        if (ponderhitTaken && message->has("ponderhit", 0)) {
-            at = 1;
-            while (message->takeIf(1, ignoredByLoop)) {
-            }
-        }
-        if (message->has("stop", at)) return false;
-        if (message->has("isready", at)) {
-            message->send("readyok");
-            message->takeIf(at, [](const std::string* line) { return line && *line == "isready"; });
-        }
-        // A search with no limit of its own would otherwise outlive the engine: the end
-        // of the input or a "quit" ends it, and stays queued for the loop to act on.
-        const bool limitless = option.ponder || (option.time.budget() == HUGE_VAL &&
-                                                 option.nodes.limit == Option::noNodeLimit);
-        if (limitless && (message->isClosed() || message->inspect(at, endsLoop))) return false;
-    }
+    if (message && listener.requestOf && !hearInput()) return false;
     // A budget that is not a number counts as spent.
     if (!option.ponder && !(timer.time() < option.time.budget())) return false;
     return nodes() < option.nodes.limit && !mainTask->stopped();
+}
+
+bool Search::hearInput() {
+    // Each queued line is read by the listener's rule, oldest first. A line that asks
+    // nothing of the search stays queued for the command loop and is not read again;
+    // the lines the search acts on are taken out, except a request to quit and the end
+    // of the input, which the loop must see as well. Reading stops at the first line
+    // that ends the search: what follows it belongs to the loop.
+    Request ending = Request::none;
+    for (;;) {
+        Request request = Request::none;
+        const size_t at = message->find(linesPassed, [&](const std::string* line) {
+            request = listener.requestOf(line);
+            return request != Request::none;
+        });
+        linesPassed = at;
+        if (request == Request::none) break;
+        if (request == Request::ready) {
+            message->send(listener.readyAnswer);
+            message->takeIf(at, anyLine);
+        } else if (request == Request::ponderhit) {
+            if (option.ponder) {
+                takePonderhit();
+                message->takeIf(at, anyLine);
+            } else {
+                ++linesPassed;  // not pondering: the line means nothing to this search
+            }
+        } else if (request == Request::stop || listener.quitEnds) {
+            ending = request;
+            break;
+        } else {
+            ++linesPassed;  // a request to quit behind a job that runs to its end
+        }
+    }
+    // A reader that failed queued no line for the end of its input.
+    if (ending == Request::none && listener.quitEnds && message->readerStopped()) ending = Request::quit;
+    if (ending == Request::none) return true;
+    // The answer must be a searched move: the input waits for the main task's first
+    // finished iteration, unless the root list already leads with the table's move.
+    if (mainTask->depthDone == 0 && !startsInformed && !mainTask->stopped()) return true;
+    if (ending == Request::stop) {
+        message->takeIf(linesPassed, anyLine);
+        stopTaken = true;
+    }
+    return false;
+}
+
+void Search::takePonderhit() {
+    // The move pondered on was played: from now on the search is a timed one, with the
+    // time spent so far added to its budgets.
+    option.ponder = false;
+    ponderhitTaken = true;
+    const double elapsed = timer.time(), max = option.time.max;
+    char note[128];
+    std::snprintf(note, sizeof note, "ponderhit> time: %.3f ; timeMax: %.3f \u2b62 %.3f", elapsed, max,
+                  elapsed + max);
+    message->log<'#'>(note);
+    option.time.max = option.time.max + timer.time();
+    option.time.extra = option.time.extra + timer.time();
 }
 
 }  // namespace kovalt

@@ -113,6 +113,18 @@ struct Info {
     void swapLines(int i, int j);
     // The UCI info lines of lines 0 .. multiPV - 1, joined by '\n', no final line feed.
     std::string toUCI(const TranspositionTable& table, uint64_t nodeCount) const;
+    // The same for the first `count` lines only.
+    std::string toUCI(const TranspositionTable& table, uint64_t nodeCount, int count) const;
+    // The leading lines that hold a move: all lines in use once an iteration has been
+    // completed; fewer, or none, when the first iteration was stopped before each line
+    // had a root move searched to its end.
+    int searchedLines() const;
+    // The report when no root move has been searched: time and nodes and a note, with
+    // no score and no line, since there is none to give.
+    std::string unsearchedToUCI(uint64_t nodeCount) const;
+
+private:
+    std::string clockToUCI(uint64_t nodeCount) const;
 };
 
 // The UCI text of a score: "cp N" (a negative score halved) or "mate N".
@@ -143,8 +155,13 @@ struct Task {
     // The deepest ply this search may reach: maxPly, or less when the board's record
     // stack (4096 records) has less room above the position.
     int plyLimit = maxPly;
+    // The last iteration the task finished whole (0: none yet). Input ends a search
+    // only once the main task has one, so that its answer is a searched move.
+    Relaxed<int> depthDone{0};
     std::thread thread;
-    std::atomic<bool> stop{true};
+    // Raised by the front end's thread at the end of a search, and by the task itself
+    // (its iterations done, its node limit reached, its budget spent: see stopped()).
+    mutable std::atomic<bool> stop{true};
     std::exception_ptr error;    // what ended the task's thread, for the join to raise
 
     Task();
@@ -170,14 +187,28 @@ struct Task {
     void iterate();
     // Launches iterate() on a thread of its own (the thread-run module).
     void go(const Moves& searchMoves);
+    // What that thread runs: the wait for the release, the clearing of the task's own
+    // tables, the body; then the stop flag raised and the search told.
+    void run(void (*body)(Task&));
 
     // The root search and the searches below it.
     void aspiration(int beta, int depth);
     void alphaBetaRoot(int alpha, int beta, int depth);
     int alphaBeta(int alpha, int beta, int depth, Move excluded);
-    int qs(int alpha, int beta);
+    // depth: plies below the horizon (0 at the first quiescence node).
+    int qs(int alpha, int beta, int depth = 0);
 
-    bool stopped() const noexcept { return stop.load(std::memory_order_relaxed); }
+    // Whether the task must stop. Every clockCheckNodes nodes the task also reads the
+    // clock itself: the polling thread may wait for a core behind many tasks, but the
+    // tasks that hold the cores see the end of the budget at once and leave them.
+    bool stopped() const noexcept {
+        if (stop.load(std::memory_order_relaxed)) return true;
+        return (nodes.load() & (clockCheckNodes - 1)) == 0 && budgetSpent();
+    }
+    static constexpr uint64_t clockCheckNodes = 64;  // a power of two
+    // True, and the stop flag raised, when the running search's time budget is spent
+    // (never while pondering; a budget that is not a number counts as spent).
+    bool budgetSpent() const noexcept;
 
 private:
     // Making and taking back a move inside the search (null move 0 included).
@@ -190,6 +221,24 @@ private:
     int gain(Move m) const;
 };
 
+// What a queued input line asks of a running search. The search reads no command
+// words itself: the front end hands it the rule that tells them (Listener).
+enum class Request : uint8_t {
+    none,       // nothing: the line waits for the command loop
+    stop,       // end the search
+    ready,      // answer at once that the engine is ready
+    ponderhit,  // the move pondered on was played
+    quit,       // the engine is about to end (also the end of the input)
+};
+
+struct Listener {
+    // What the line asks; nullptr stands for the end of the input. Without a rule the
+    // search hears nothing and ends only by its limits.
+    Request (*requestOf)(const std::string* line) = nullptr;
+    std::string readyAnswer;  // the line that answers Request::ready
+    bool quitEnds = true;     // false: only a stop ends the search (the bench)
+};
+
 // The search service held by the front end.
 struct Search {
     std::vector<std::unique_ptr<Task>> task;  // task[0] is the main task
@@ -199,9 +248,22 @@ struct Search {
     Chrono timer;
     Message* message = nullptr;
     Eval* eval = nullptr;  // the main task's evaluator
-    // The polling has acted on a "ponderhit" of this search; the line stays queued for
-    // the front end, and the polling looks past it (the thread-run module).
+    Listener listener;  // how the polling reads the queued input lines
+    // What the polling heard during the last search (the thread-run module): the
+    // ponder search became a timed one; the search was ended by a stop request (the
+    // request is then taken out of the queue).
     bool ponderhitTaken = false;
+    bool stopTaken = false;
+    // Lines at the head of the queue that ask nothing of this search: not read again.
+    size_t linesPassed = 0;
+    bool startsInformed = false;  // the root list leads with the table's move
+    // Raised once every task of a search has its thread: until then the threads wait,
+    // so that the tasks already started do not take the cores from the launching
+    // thread (with more tasks than cores the launch would outlast a short budget).
+    std::atomic<bool> released{false};
+    // Threads of this search whose task has not yet finished: the stop waits for it to
+    // reach 0 in one wait, rather than waking up for each thread's join in turn.
+    std::atomic<int> searching{0};
 
     // Sizes the table and every task's pawn cache (bytes at least 1 MB).
     void resize(uint64_t bytes);
@@ -212,7 +274,13 @@ struct Search {
     void go(const Option& limits, Moves searchMoves);
     // The polling test: true while the search must go on (the thread-run module).
     bool keepSearching();
-    // Stops and joins the first `count` tasks in index order, stops the timer, and
+    // The polling's part of the queued input: answers and takes what it acts on; false
+    // when a line ends the search.
+    bool hearInput();
+    void takePonderhit();
+    // Lets the threads of the launched tasks start searching (the thread-run module).
+    void release();
+    // Stops the first `count` tasks all at once, joins them, stops the timer, and
     // raises again what ended a task's thread (the thread-run module).
     void finish(size_t count);
     // The main task's report: info lines sent, or only logged without sendInfo.

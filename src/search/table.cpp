@@ -38,10 +38,7 @@ void TranspositionTable::resize(uint64_t bytes) {
 
 void TranspositionTable::clear() {
     date = 0;
-    for (Entry& e : entry) {
-        e.word[0].store(0, std::memory_order_relaxed);
-        e.word[1].store(0, std::memory_order_relaxed);
-    }
+    entry.zero();
     date = 1;
 }
 

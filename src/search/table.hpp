@@ -3,17 +3,34 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 #include "board/types.hpp"
+#include "util/memory.hpp"
 
 namespace kovalt {
 
 // Kind of a stored score.
 enum class Bound : uint8_t { none = 0, upper = 1, lower = 2, exact = 3 };
 
-// One 16-byte record, held as two 64-bit words that every thread reads and writes
-// with relaxed atomic accesses: word 0 = check code | info << 32 | value << 48,
+// A 64-bit word that every thread reads and writes with relaxed atomic accesses. It is
+// a plain word in memory, so that a block of zero bytes from the system is already a
+// table of empty entries, with nothing written to it before the search touches a page.
+struct SharedWord {
+    alignas(std::atomic_ref<uint64_t>::required_alignment) mutable uint64_t bits;
+
+    uint64_t load(std::memory_order order = std::memory_order_relaxed) const {
+        return std::atomic_ref<uint64_t>(bits).load(order);
+    }
+    void store(uint64_t value, std::memory_order order = std::memory_order_relaxed) {
+        std::atomic_ref<uint64_t>(bits).store(value, order);
+    }
+    uint64_t fetch_and(uint64_t value, std::memory_order order = std::memory_order_relaxed) {
+        return std::atomic_ref<uint64_t>(bits).fetch_and(value, order);
+    }
+};
+
+// One 16-byte record, held as two shared words: word 0 = check code | info << 32 | value << 48,
 // word 1 = score | move[0] << 16 | move[1] << 32. A reader may meet the two words of
 // two different stores; the check code is the only validation, and the moves read
 // from an entry are only ordering hints that the move picker tests for legality.
@@ -47,16 +64,7 @@ struct Entry {
                                      ((static_cast<unsigned>(age) & unsigned(maxAge)) << 10));
     }
 
-    std::atomic<uint64_t> word[2] = {0, 0};
-
-    Entry() = default;
-    // Copies only while no search runs (when the table is resized).
-    Entry(const Entry& o) noexcept { *this = o; }
-    Entry& operator=(const Entry& o) noexcept {
-        word[0].store(o.word[0].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        word[1].store(o.word[1].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        return *this;
-    }
+    SharedWord word[2] = {};
 
     uint32_t key() const { return static_cast<uint32_t>(word[0].load(std::memory_order_relaxed)); }
     uint16_t info() const {
@@ -86,16 +94,19 @@ struct Entry {
     }
 };
 static_assert(sizeof(Entry) == 16, "a table entry is 16 bytes");
+static_assert(std::is_trivially_copyable_v<Entry>, "zero bytes are an empty entry");
 
 // The shared table: n + 2 entries (n a power of two) so that the three-entry bucket at
 // the last index n - 1 is whole. No lock: entries are recognised by their check code.
-// resize, clear and newSearch run only while no search thread exists.
+// resize, clear and newSearch run only while no search thread exists. The entries live
+// in pages from the system: a new table is all zero without being written, only the
+// pages the searches touch become resident, and a smaller table gives the rest back.
 struct TranspositionTable {
     static constexpr int bucketSize = 3;
     static constexpr uint64_t minBytes = uint64_t(1) << 20;
     static constexpr int mateThreshold = 29001;  // |score| at or above: a mate score
 
-    std::vector<Entry> entry;
+    PageArray<Entry> entry;
     uint64_t mask = 0;
     uint8_t date = 0;
 
@@ -110,9 +121,10 @@ struct TranspositionTable {
 
     // n = the largest power of two not above bytes / 16 (bytes raised to 1 MB).
     static uint64_t sizeFor(uint64_t bytes);
-    // n + 2 entries; the entries kept, new ones zero.
+    // n + 2 entries; the entries kept, new ones zero. Nothing is copied or written:
+    // the block grows or shrinks in place or moves as a whole.
     void resize(uint64_t bytes);
-    // Every entry zero, then date 1.
+    // Every entry zero, then date 1; a large table's pages cease to be resident.
     void clear();
     // The date of a new search; after 63 every age is cleared and the date is 1.
     void newSearch();

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "board/searchable.hpp"
 #include "search/eval.hpp"
 #include "search/search.hpp"
 #include "util/message.hpp"
@@ -18,17 +19,6 @@ constexpr double countReductionWeight = 0.7;  // ... and with ln(move count)
 constexpr double timeToStartIteration = 0.7;  // share of the budget after which no
                                               // new iteration starts
 constexpr int mateIterationSlack = 30004;     // iterating goes 4 plies past a mate
-
-// Whether a side's men can never give a position more legal moves than a move list
-// holds: at most 16 men, at most 8 pawns, and no more promoted pieces than missing
-// pawns. Every position reached from such a position keeps the property.
-bool sideFits(const Board& b, Color c) {
-    const auto n = [&](Piece p) { return b.count(p, c); };
-    const int pawns = n(Piece::pawn);
-    const int promoted = std::max(0, n(Piece::knight) - 2) + std::max(0, n(Piece::bishop) - 2) +
-                         std::max(0, n(Piece::rook) - 2) + std::max(0, n(Piece::queen) - 1);
-    return std::popcount(b.color[c]) <= 16 && pawns <= 8 && promoted <= 8 - pawns;
-}
 
 }  // namespace
 
@@ -75,9 +65,10 @@ void Task::position(const Board& root) {
     moves.refutation = refutation[2];
     moves.history = &history;
     moves.stage = board->inCheck() ? 8 : 0;
-    // A position whose moves could overrun a move list, or with no record left for a
-    // move, is given no root move: its search ends at once with move 0.
-    if (plyLimit >= 1 && sideFits(*board, Color::white) && sideFits(*board, Color::black))
+    // A position the front end would refuse (its moves could overrun a move list), or
+    // with no record left for a move, is given no root move: its search ends at once
+    // with move 0. The front end never hands such a position over.
+    if (plyLimit >= 1 && unsearchable(*board).empty())
         while (moves.selectMove(*board).move != 0) {
         }
     moves.index = 0;

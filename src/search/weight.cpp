@@ -306,15 +306,15 @@ constexpr Weight table[] = {
 
 static_assert(std::size(table) == weight::size, "the weight table has 276 entries");
 
-constexpr std::array<double, weight::size> values() {
-    std::array<double, weight::size> v{};
+constexpr WeightVector values() {
+    WeightVector v{};
     for (int i = 0; i < weight::size; ++i) v[i] = table[i].value;
     return v;
 }
 
 }  // namespace
 
-constinit const std::array<double, weight::size> weights = values();
+constinit const WeightVector weights = values();
 
 bool weight::isFixed(int index) {
     return index >= 0 && index < weight::size && table[index].fixed;

@@ -92,7 +92,32 @@ void benchCommand(std::string_view line, Uci& uci) {
     std::fflush(stdout);
 
     Search& search = uci.search;
-    if (search.tt->entry.size() != tableEntries(hash)) uci.resize(hash);
+    // The bench borrows the engine's table and tasks; afterwards the engine has the
+    // settings, the position and an empty table as before a new game.
+    const bool resized = search.tt->entry.size() != tableEntries(hash);
+    const size_t tasks = search.task.size();
+    struct Restore {
+        Uci& uci;
+        bool resized;
+        size_t tasks;
+        Listener listener;
+        ~Restore() {
+            uci.search.listener = listener;
+            try {
+                if (resized) uci.resize(uci.hashOption);
+                if (uci.search.task.size() != tasks) uci.threads(static_cast<int>(tasks));
+                uci.clearSearch();
+                uci.placeTasks();
+            } catch (const std::exception& e) {
+                std::printf("bench: the engine's settings could not be restored: %s\n", e.what());
+                std::fflush(stdout);
+            }
+        }
+    } restore{uci, resized, tasks, search.listener};
+    // A finite job: it runs to its end whatever is queued behind it; only a "stop"
+    // ends it early.
+    search.listener.quitEnds = false;
+    if (resized) uci.resize(hash);
     if (search.task.size() != static_cast<size_t>(cpu)) uci.threads(cpu);
 
     Option option;
@@ -113,6 +138,7 @@ void benchCommand(std::string_view line, Uci& uci) {
     const Moves noRestriction;
     uint64_t nodes = 0;
     double seconds = 0;
+    size_t searched = 0;
     for (const std::string_view fen : benchPositions) {
         board->set(fen);
         uci.clearSearch();
@@ -120,11 +146,18 @@ void benchCommand(std::string_view line, Uci& uci) {
         search.go(option, noRestriction);
         for (const auto& task : search.task) nodes += task->nodes;
         seconds += search.timer.time();
+        ++searched;
+        if (search.stopTaken) break;
     }
     char time[32];
     std::snprintf(time, sizeof time, "%g", seconds);
-    std::printf("bench: depth: %d; %" PRIu64 " nodes in %s s, %" PRIu64 " nps.\n", depth, nodes, time,
-                perSecond(nodes, seconds));
+    // A stopped run is no signature: its line says so from its first word on.
+    if (search.stopTaken)
+        std::printf("bench: stopped in position %zu of %zu; depth: %d; %" PRIu64 " nodes in %s s, %" PRIu64 " nps.\n",
+                    searched, std::size(benchPositions), depth, nodes, time, perSecond(nodes, seconds));
+    else
+        std::printf("bench: depth: %d; %" PRIu64 " nodes in %s s, %" PRIu64 " nps.\n", depth, nodes, time,
+                    perSecond(nodes, seconds));
     std::fflush(stdout);
 }
 

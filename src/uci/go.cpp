@@ -1,5 +1,4 @@
-// "go" and its answer: the words of a search, the time allocation, "bestmove", and
-// the late answer to "stop" and "ponderhit".
+// The words of a "go" and the time allocation of its search.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -41,7 +40,44 @@ double Uci::clockReserveFor(double inc) {
     return clockReserve + std::clamp(incrementsInReserve * inc, 0.0, reserveFromIncrementMax);
 }
 
+double Uci::clockFloorFor(double inc) const {
+    if (!(inc > 0)) return minimumBudget;
+    return std::min(minimumBudget, std::max(reserveIncrementShare * inc - moveOverhead, shortestBudget));
+}
+
+namespace {
+
+double blend(double estimate, double sample) {
+    sample = std::clamp(sample, 0.0, Uci::overheadMax);
+    return sample > estimate ? sample : estimate + Uci::overheadDecay * (sample - estimate);
+}
+
+}  // namespace
+
+void Uci::noteOverhead(double answered, double searched, double budget) {
+    lastMove = LastMove{};
+    if (!std::isfinite(budget)) return;
+    moveOverhead = blend(moveOverhead, answered - std::min(searched, budget));
+    const Clock& c = clock[board.player];
+    // A game clock: the next "go" of the game shows what the move cost on it. (A
+    // ponder search is not answered here, so it never counts.)
+    if (c.time > 0) lastMove = LastMove{board.player, c.time, c.inc, searched};
+}
+
+void Uci::noteClock() {
+    const Clock& c = clock[board.player];
+    const LastMove last = lastMove;
+    lastMove = LastMove{};
+    if (!(last.time > 0) || !(c.time > 0) || last.side != board.player) return;
+    // The clock at the last move, less what it shows now, is what that move cost; a
+    // clock that did not fall (another game, another setting) says nothing.
+    const double spent = last.time + last.inc - c.time;
+    if (spent < 0 || spent > last.time + last.inc) return;
+    moveOverhead = blend(moveOverhead, spent - last.searched);
+}
+
 double Uci::setTime() {
+    noteClock();
     const Clock& c = clock[board.player];
     const double t = c.time, inc = c.inc;
     const double mtg = movesToGo > 0 ? movesToGo : defaultMovesToGo;
@@ -58,7 +94,7 @@ double Uci::setTime() {
     } else {
         budget = std::numeric_limits<double>::infinity();
     }
-    return std::max(budget, minimumBudget);
+    return std::max(budget, t > 0 ? clockFloorFor(inc) : minimumBudget);
 }
 
 double Uci::setExtraTime(double max) {
@@ -68,6 +104,39 @@ double Uci::setExtraTime(double max) {
     if (c.time > 0) extra = std::min(extra, std::max(max, c.time - clockReserveFor(c.inc)));
     message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra);
     return extra;
+}
+
+namespace {
+
+constexpr std::string_view valueWords[] = {"wtime", "btime", "winc", "binc", "movetime", "movestogo", "depth", "mate",
+                                           "nodes"};
+
+bool takesValue(std::string_view word) {
+    return std::find(std::begin(valueWords), std::end(valueWords), word) != std::end(valueWords);
+}
+
+bool isGoKeyword(std::string_view word) {
+    return takesValue(word) || word == "ponder" || word == "infinite" || word == "searchmoves";
+}
+
+}  // namespace
+
+void Uci::readGoValue(std::string_view word, std::string_view value, GoWords& limits) {
+    if (word == "wtime" || word == "btime" || word == "winc" || word == "binc") {
+        const Color side = word[0] == 'w' ? Color::white : Color::black;
+        double& field = word[1] == 't' ? clock[side].time : clock[side].inc;
+        field = readMilliseconds(value) * 0.001;
+        clockGiven = true;
+    } else if (word == "movetime") {
+        clock[board.player].inc = readMilliseconds(value) * 0.001;
+        clockGiven = true;
+    } else if (word == "movestogo") {
+        movesToGo = toInt(value);
+    } else if (word == "depth" || word == "mate") {
+        limits.depth = std::clamp(toInt(value), 1, depthMax);
+    } else if (word == "nodes") {
+        limits.nodes = toUlong(value);
+    }
 }
 
 Uci::GoWords Uci::readGo(std::string_view text) {
@@ -84,38 +153,38 @@ Uci::GoWords Uci::readGo(std::string_view text) {
     const std::vector<std::string_view> list = words(text);
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string_view word = list[i];
-        const bool hasValue = i + 1 < list.size();
-        const std::string_view value = hasValue ? list[i + 1] : std::string_view();
-        // A bad value is answered and only its word is ignored: the search still runs.
-        try {
-            if (word == "ponder") {
-                pondering = true;
-            } else if (word == "infinite") {
-                limits.depth = depthMax;
-                infinite = true;
-            } else if (word == "searchmoves") {
-                searchmoves(list);
-            } else if (!hasValue) {
-                continue;
-            } else if (word == "wtime" || word == "btime" || word == "winc" || word == "binc") {
-                const Color side = word[0] == 'w' ? Color::white : Color::black;
-                double& field = word[1] == 't' ? clock[side].time : clock[side].inc;
-                field = readMilliseconds(value) * 0.001;
-                clockGiven = true;
-            } else if (word == "movetime") {
-                clock[board.player].inc = readMilliseconds(value) * 0.001;
-                clockGiven = true;
-            } else if (word == "movestogo") {
-                movesToGo = toInt(value);
-            } else if (word == "depth" || word == "mate") {
-                limits.depth = std::clamp(toInt(value), 1, depthMax);
-            } else if (word == "nodes") {
-                limits.nodes = toUlong(value);
+        if (word == "ponder") {
+            pondering = true;
+        } else if (word == "infinite") {
+            limits.depth = depthMax;
+            infinite = true;
+        } else if (word == "searchmoves") {
+            // The moves are the words after the keyword, up to the next keyword.
+            size_t end = i + 1;
+            while (end < list.size() && !isGoKeyword(list[end])) ++end;
+            const auto at = [&](size_t k) { return list.begin() + static_cast<std::ptrdiff_t>(k); };
+            searchmoves(std::vector<std::string_view>(at(i + 1), at(end)));
+            i = end - 1;
+        } else if (takesValue(word)) {
+            // A value that does not read makes the whole "go" doubtful: it is answered
+            // and the search is kept short rather than run without the limit meant.
+            std::string why;
+            if (i + 1 == list.size()) {
+                why = "no value";
+            } else {
+                try {
+                    readGoValue(word, list[++i], limits);
+                } catch (const ConversionError& e) {
+                    why = e.what();
+                }
             }
-        } catch (const ConversionError& e) {
-            message.send("info error ", word, " ignored: ", e.what());
+            if (!why.empty()) {
+                message.send("info error ", word, ": ", why, "; the search goes to depth 1 only");
+                limits.unreadable = true;
+            }
         }
     }
+    if (limits.unreadable) limits.depth = 1;
 
     if (fixedDepth >= 0) limits.depth = std::clamp(fixedDepth, 1, depthMax);
     if (fixedMoveTime > 0) {

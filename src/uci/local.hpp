@@ -24,7 +24,9 @@ void perftCommand(std::string_view line, Board& board);
 
 // "bench": the 24 positions of the suite, each searched afresh to a depth, and one
 // line with the nodes, the time and the speed; options --depth, --hash (also -h),
-// --cpu, --affinity, --help. The table size and the task count it sets stay.
+// --cpu, --affinity, --help. It runs to its end whatever is queued behind it; only
+// "stop" ends it early, and its line then says so. Afterwards the table size, the task
+// count and the tasks' position are the engine's again, the table emptied.
 void benchCommand(std::string_view line, Uci& uci);
 
 // A count per second as a whole 64-bit number: 0 when no time passed, and never

@@ -63,7 +63,9 @@ void Uci::setoption(std::string_view text) {
         if (toBool(value)) message.logOn();
         else message.logOff();
     } else if (key == "hash") {
-        resize(toUlong(value));
+        const uint64_t mb = std::clamp<uint64_t>(toUlong(value), 1, hashMax);
+        resize(mb);
+        hashOption = mb;
     } else if (key == "ponder") {
         ponderOption = toBool(value);
     } else if (key == "threads") {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board.hpp"
+#include "board/searchable.hpp"
 #include "uci/local.hpp"
 #include "uci/uci.hpp"
 #include "util/util.hpp"
@@ -50,12 +51,18 @@ void perftCommand(std::string_view line, Board& board) {
 
     if (o.help) std::puts("perft [--depth|-d <depth>] [--fen|-f <fen>] [--div]  | [--loop|-l] [--bulk|-b] [--help|-h]");
     if (!o.fen.empty()) {
-        // Read on a copy: a position the engine cannot count (too many men for a move
-        // list) leaves the engine's position as it was.
+        // Read on a copy: a text the reader refuses, or a position the engine cannot
+        // count (too many men for a move list), leaves the engine's position as it
+        // was, as "position" does.
         auto next = std::make_unique<Board>(board);
-        next->set(o.fen);
-        if (const std::string why = unsearchable(*next); !why.empty()) {
-            std::printf("perft: position refused, %s; the position stays as it was\n", why.c_str());
+        if (const char* bad = next->read(o.fen).refused) {
+            std::printf("perft: bad FEN (%s); the position stays as it was\n", bad);
+            std::fflush(stdout);
+            return;
+        }
+        if (const std::string_view why = unsearchable(*next); !why.empty()) {
+            std::printf("perft: position refused, %.*s; the position stays as it was\n", int(why.size()),
+                        why.data());
             std::fflush(stdout);
             return;
         }

@@ -12,6 +12,7 @@
 #include "board/board.hpp"
 #include "board/move.hpp"
 #include "search/search.hpp"
+#include "uci/command.hpp"
 #include "util/message.hpp"
 #include "util/words.hpp"
 
@@ -22,7 +23,10 @@ public:
     // The host hands over the position and the channel for the object's whole life;
     // before the loop runs it also gives the name, sizes the table (resize), makes the
     // tasks (threads), and sets multiPv, notAnalysing and affinity.
-    Uci(Board& position, Message& channel) : board(position), message(channel) { search.message = &channel; }
+    Uci(Board& position, Message& channel) : board(position), message(channel) {
+        search.message = &channel;
+        search.listener = engineListener();
+    }
     virtual ~Uci() = default;
     Uci(const Uci&) = delete;
     Uci& operator=(const Uci&) = delete;
@@ -34,6 +38,13 @@ public:
     virtual double setExtraTime(double max);
     // Seconds of a game clock with increment inc that the time allocation leaves alone.
     static double clockReserveFor(double inc);
+    // The shortest budget of a game clock: what a clock in its reserve may spend.
+    double clockFloorFor(double inc) const;
+    // Takes one answered search into the overhead estimate: the seconds from "go" to
+    // "bestmove", the search's own seconds and its budget.
+    void noteOverhead(double answered, double searched, double budget);
+    // Takes what the clock of this "go" says about the last move into the estimate.
+    void noteClock();
     virtual void uci();
     virtual void setoption(std::string_view text);
     virtual void ucinewgame();
@@ -41,7 +52,9 @@ public:
     virtual void searchmoves(const std::vector<std::string_view>& words);
     virtual void bestmove();
     virtual void go(std::string_view text);
-    virtual void play();
+    // A "stop" (ponderhit false) or a "ponderhit" that the command loop takes: the
+    // answer of a search that waits for it, if any; otherwise nothing.
+    virtual void play(bool ponderhit);
     virtual void loop(bool startReader);
 
     // One clock of the last "go", in seconds.
@@ -68,6 +81,15 @@ public:
     bool infinite = false;
     bool notAnalysing = false;
     std::string affinity;
+    uint64_t hashOption = hashDefault;  // megabytes: the table size the Hash option set
+    double moveOverhead = 0.0;  // seconds, the running estimate of noteOverhead
+    // The last timed search of a game, for the clock's figure at the next "go".
+    struct LastMove {
+        Color side = Color::white;
+        double time = 0.0;      // the clock it was given, seconds (0: none to compare)
+        double inc = 0.0;
+        double searched = 0.0;  // the search's own seconds
+    } lastMove;
 
     // --- ranges ------------------------------------------------------------------------
     static constexpr uint64_t hashMax = 65536;  // megabytes
@@ -78,8 +100,6 @@ public:
     // longer than this cannot be searched.
     static constexpr int searchPlies = 128;
     static constexpr int gamePlyMax = Board::stackSize - searchPlies;
-    // A side with more men than this could give more moves than a move list holds.
-    static constexpr int menMax = 16;
 
     // --- time allocation ---------------------------------------------------------------
     static constexpr int defaultMovesToGo = 40;   // moves to plan for without "movestogo"
@@ -92,18 +112,41 @@ public:
     static constexpr double reserveFromIncrementMax = 0.5;
     static constexpr double moveTimeReserve = 0.015;  // seconds kept back of a fixed move time
     static constexpr double minimumBudget = 0.01;  // seconds: the shortest search
+    // Down in its reserve, a clock with an increment must win time back with every move:
+    // it plans at most this share of the increment, less the engine's own overhead per
+    // move (below), and no less than shortestBudget. What the engine cannot see (the
+    // pipes, the interface's own delays) has the rest of the increment.
+    static constexpr double reserveIncrementShare = 0.5;
+    static constexpr double shortestBudget = 0.001;
+    // The overhead estimate, from two figures per move: the seconds from "go" to
+    // "bestmove" beyond the search's own time, and, from one "go" of a game to the
+    // next, what the interface's clock lost beyond the search's time and the increment
+    // (the pipes and the interface's own delays, which the engine cannot see). A new
+    // higher figure is taken at once, a lower one with this weight, each capped at
+    // overheadMax so that one stall does not starve the game.
+    static constexpr double overheadDecay = 0.1;
+    static constexpr double overheadMax = 0.5;
 
     // The limits that the words of a "go" give beside the fields they set.
     struct GoWords {
+        bool unreadable = false;  // a word's value did not read (or was missing)
         int depth = depthMax;  // the last iteration
         uint64_t nodes = std::numeric_limits<uint64_t>::max();
         double max = 0.0;    // the time budget, seconds
         double extra = 0.0;  // the longer budget the search may switch to
     };
     // Reads the words of a "go" into the clocks, the flags, the searchmoves list and
-    // the returned limits, and allocates the time. A value that does not read is
-    // answered with "info error" and its word ignored.
+    // the returned limits, and allocates the time. A value that does not read (or a
+    // keyword without its value) is answered with "info error"; the search is then
+    // one of depth 1, whatever the other words say.
     GoWords readGo(std::string_view text);
+    // Reads the value of one "go" keyword that takes one; throws ConversionError.
+    void readGoValue(std::string_view word, std::string_view value, GoWords& limits);
+
+    // The "bestmove" line of the search that has just ended.
+    std::string answer();
+    // Sends the answer that a ponder or infinite search keeps for its "stop", if any.
+    void sendLateAnswer();
 
     // Search.clear: forgets everything the search has learnt (table, killers,
     // refutations, histories, pawn caches).
@@ -114,6 +157,11 @@ public:
 private:
     // The last "go" gave a clock word (wtime, btime, winc, binc or movetime).
     bool clockGiven = false;
+    // A ponder or infinite search that ended by itself keeps its answer for the "stop"
+    // (or, pondering, the "ponderhit") it must wait for; made when the search ended,
+    // so that a later "position" or "bench" cannot change it.
+    std::string lateAnswer;
+    bool lateAnswerOnPonderhit = false;
 
     // Runs one command line by the dispatch rules; false when the loop must end.
     bool dispatch(const std::string& line);
@@ -140,8 +188,5 @@ Affinity readAffinity(std::string_view text);
 // The text of an Option in the log: its fields in order, nested records as their type
 // name and their fields in parentheses.
 void appendPart(std::string& out, const Option& option);
-
-// Why a position cannot be searched, or empty when it can.
-std::string unsearchable(const Board& board);
 
 }  // namespace kovalt

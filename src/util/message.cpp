@@ -134,6 +134,11 @@ bool Message::isClosed() const {
     return shared->readerStopped && shared->empty();
 }
 
+bool Message::readerStopped() const {
+    std::lock_guard lock(shared->queueLock);
+    return shared->readerStopped;
+}
+
 size_t Message::capacity() const {
     std::lock_guard lock(shared->queueLock);
     return shared->queue.size();

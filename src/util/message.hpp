@@ -99,6 +99,20 @@ public:
         const std::optional<std::string>& line = shared->queue[(shared->first + position) % n];
         return test(line ? &*line : static_cast<const std::string*>(nullptr));
     }
+    // The position of the first queued line from `from` on (0: the oldest) that `test`
+    // accepts, tested as for inspect, in order under one hold of the queue lock; the
+    // number of queued lines when none does.
+    template <class Test>
+    size_t find(size_t from, Test&& test) const {
+        std::lock_guard lock(shared->queueLock);
+        const size_t n = shared->queue.size();
+        const size_t count = (shared->last + n - shared->first) % n;
+        for (size_t position = from; position < count; ++position) {
+            const std::optional<std::string>& line = shared->queue[(shared->first + position) % n];
+            if (test(line ? &*line : static_cast<const std::string*>(nullptr))) return position;
+        }
+        return count;
+    }
     // Whether the line at `position` is exactly `text` (the null line never is).
     bool has(std::string_view text, size_t position) const {
         return inspect(position, [text](const std::string* line) { return line && *line == text; });
@@ -129,6 +143,8 @@ public:
     // True once the reader has stopped (end of input, a failed read, or "quit") and
     // every line it queued has been taken: no line can come any more.
     bool isClosed() const;
+    // True once the reader has stopped, whatever is still queued.
+    bool readerStopped() const;
 
     // Reads lines from `fd` (standard input by default) and queues them until it has queued "quit" or the input
     // ends; then logs "Bye!". Runs on the caller's thread.

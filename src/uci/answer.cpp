@@ -1,0 +1,103 @@
+// A "go" run to its end and its answer: the search's limits, "bestmove", and the late
+// answer of a ponder or infinite search to its "stop" or "ponderhit".
+//
+// Every "go" gets exactly one "bestmove". An ordinary search is answered when it ends.
+// A ponder or infinite search is answered when a "stop" (or, pondering, a "ponderhit")
+// ends it; one that ends by itself first keeps its answer until that line comes. A
+// "stop" or "ponderhit" that no search waits for is passed over in silence.
+#include <algorithm>
+#include <thread>
+
+#include "uci/uci.hpp"
+
+namespace kovalt {
+
+void Uci::go(std::string_view text) {
+    const int64_t received = Chrono::now();
+    // A search that still waits for its "stop" is answered first: the client has
+    // moved on, and every "go" keeps its one answer, in order.
+    sendLateAnswer();
+    // Every search starts from the full root list: a "searchmoves" restriction of an
+    // earlier search must not carry over.
+    placeTasks();
+    const GoWords limits = readGo(text);
+
+    Option option;
+    option.time.max = limits.max;
+    option.time.extra = limits.extra;
+    option.nodes.limit = limits.nodes;
+    option.depth.first = 0;
+    option.depth.last = limits.depth;
+    option.score.value = 0;
+    option.cpu.count = static_cast<int>(std::thread::hardware_concurrency());
+    try {
+        const Affinity a = readAffinity(affinity);
+        option.cpu.affinity = CPUAffinity{a.offset, a.step};
+    } catch (const std::exception& e) {
+        message.send("info error Affinity ignored: ", e.what());
+    }
+    // More lines than moves to search would only add empty lines.
+    const uint64_t rootMoves = moves.end > 0 ? moves.end : search.mainTask->moves.end;
+    option.multiPV = std::clamp(multiPv, 1, static_cast<int>(std::max<uint64_t>(rootMoves, 1)));
+    option.gameMode = notAnalysing && multiPv == 1 && clock[board.player].time > 0;
+    option.ponder = pondering;
+    option.sendInfo = true;
+    message.log<'#'>("search options: ", option);
+
+    try {
+        search.go(option, moves);
+    } catch (const std::exception& e) {
+        // Every thread has been joined; the interface still waits for its answer,
+        // which the root list can give.
+        message.send("info error search failed: ", e.what());
+    }
+    // Pondering turns into an ordinary search on "ponderhit"; a "stop" taken by the
+    // search asks for the answer at once.
+    const bool waits = (infinite || (pondering && !search.ponderhitTaken)) && !search.stopTaken;
+    if (!waits) {
+        bestmove();
+        // A plain search shows what a move costs beyond the search's own time (a
+        // ponder search's time ran before the move was played).
+        if (!pondering && !infinite)
+            noteOverhead(Chrono::seconds(Chrono::now() - received), search.timer.time(),
+                         search.option.time.budget());
+        return;
+    }
+    lateAnswer = answer();
+    lateAnswerOnPonderhit = pondering && !search.ponderhitTaken;
+}
+
+void Uci::sendLateAnswer() {
+    if (lateAnswer.empty()) return;
+    const std::string line = std::move(lateAnswer);
+    lateAnswer.clear();
+    message.send(line);
+}
+
+void Uci::play(bool ponderhit) {
+    if (ponderhit && !lateAnswerOnPonderhit) return;
+    sendLateAnswer();
+}
+
+std::string Uci::answer() {
+    Task& main = *search.mainTask;
+    const Move best = main.moves.end > 0 ? main.moves.item[0].move : Move(0);
+    Move ponder = 0;
+    if (main.info.pv[0].n >= 2) {
+        ponder = main.info.pv[0].move[1];
+    } else if (!search.timer.running && best != 0 && main.board && main.board->isLegal(best) &&
+               !main.board->isFull()) {
+        // No reply in the principal variation: the table may know one.
+        Board& b = *main.board;
+        b.update(best);
+        Entry::Data hit;
+        if (search.tt->probe(b.key(), hit) && b.isLegal(hit.move[0])) ponder = hit.move[0];
+        b.restore(best);
+    }
+    if (ponderOption && ponder != 0) return joinParts("bestmove ", toPan(best), " ponder ", toPan(ponder));
+    return joinParts("bestmove ", toPan(best));
+}
+
+void Uci::bestmove() { message.send(answer()); }
+
+}  // namespace kovalt

@@ -1,0 +1,85 @@
+#pragma once
+// Large blocks straight from the system, for the tables whose size the user chooses.
+// Such memory comes zeroed and costs nothing until a page is first touched, so a table
+// of gigabytes is ready at once and only the pages a search uses become resident; a
+// block that shrinks or is freed goes back to the system at once, which the general
+// allocator does not promise.
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace kovalt {
+
+namespace pages {
+// A zeroed block of at least `bytes` (0 gives none); std::bad_alloc when the system
+// refuses it.
+void* take(size_t bytes);
+// The block of `bytes` bytes at `block`, grown or shrunk to `bytes` (0 frees it): what it
+// held is kept up to the smaller size, the rest reads zero. std::bad_alloc when the
+// system refuses, the block then unchanged.
+void* change(void* block, size_t oldBytes, size_t bytes);
+void give(void* block, size_t bytes);
+// Every byte of the block zero; the pages of a large block cease to be resident.
+void zero(void* block, size_t bytes);
+}  // namespace pages
+
+// An array of n elements in such a block. The element type must read all-zero bytes as
+// its empty value and be copied as bytes.
+template <class T>
+class PageArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "a page array holds plain records");
+
+public:
+    PageArray() = default;
+    explicit PageArray(size_t count) { resize(count); }
+    ~PageArray() { pages::give(items, n * sizeof(T)); }
+    PageArray(const PageArray&) = delete;
+    PageArray& operator=(const PageArray&) = delete;
+    PageArray(PageArray&& o) noexcept : items(o.items), n(o.n) {
+        o.items = nullptr;
+        o.n = 0;
+    }
+    PageArray& operator=(PageArray&& o) noexcept {
+        if (this != &o) {
+            pages::give(items, n * sizeof(T));
+            items = o.items;
+            n = o.n;
+            o.items = nullptr;
+            o.n = 0;
+        }
+        return *this;
+    }
+
+    // The first min(size, count) elements kept, new ones empty.
+    void resize(size_t count) {
+        if (count > max_size()) throw std::bad_alloc();
+        items = static_cast<T*>(pages::change(items, n * sizeof(T), count * sizeof(T)));
+        n = count;
+    }
+    // Every element empty again.
+    void zero() { pages::zero(items, n * sizeof(T)); }
+
+    static constexpr size_t max_size() { return ~size_t(0) / sizeof(T); }
+    size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    T* data() { return items; }
+    const T* data() const { return items; }
+    T& operator[](size_t i) { return items[i]; }
+    const T& operator[](size_t i) const { return items[i]; }
+    T* begin() { return items; }
+    T* end() { return items + n; }
+    const T* begin() const { return items; }
+    const T* end() const { return items + n; }
+
+private:
+    T* items = nullptr;
+    size_t n = 0;
+};
+
+// Hands memory that the general allocator holds free back to the system (after many
+// objects have been released, for instance the search tasks of a lower thread count).
+void releaseFreeMemory();
+
+}  // namespace kovalt

@@ -1,0 +1,118 @@
+// The time allocation of "go": the budgets of the usual clocks, the end of a clock with
+// an increment, and the engine's estimate of its own overhead per move.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "board/board.hpp"
+#include "uci/uci.hpp"
+#include "util/message.hpp"
+
+using namespace kovalt;
+
+namespace {
+
+struct Front {
+    FILE* out = std::tmpfile();
+    Message message{"alloc", 1, out};
+    Board board;
+    Uci uci{board, message};
+
+    Front() { board.set(Board::startFen); }
+    ~Front() { std::fclose(out); }
+
+    Uci::GoWords go(const std::string& words) { return uci.readGo(words); }
+};
+
+}  // namespace
+
+TEST(TimeAllocation, Budgets) {
+    struct Case {
+        const char* words;
+        double max, extra;
+    };
+    const Case cases[] = {
+        {"wtime 60000 btime 60000 winc 1000 binc 1000", 2.475, 4.95},
+        {"wtime 10000 movestogo 20", 0.475, 0.95},
+        {"movetime 1000", 0.935, 0.935},
+        {"wtime 50", 0.01, 0.01},                    // no increment: the shortest search
+        {"wtime 620 winc 50", 0.02, 0.02},           // what lies above the reserve
+        {"wtime 5000 winc 1000", 1.1, 1.1},          // the longer budget stays out of the reserve
+        {"wtime 150 winc 10", 0.005, 0.005},         // in the reserve: half the increment
+        {"wtime 110 winc 1", 0.001, 0.001},          // ... but never below the shortest budget
+        {"wtime 100 winc 1000", 0.01, 0.01},         // ... nor above the shortest search
+        {"wtime 200 btime 200 winc 10 binc 10", 0.005, 0.005},
+    };
+    for (const Case& c : cases) {
+        Front f;
+        const Uci::GoWords limits = f.go(c.words);
+        EXPECT_NEAR(limits.max, c.max, 1e-9) << c.words;
+        EXPECT_NEAR(limits.extra, c.extra, 1e-9) << c.words;
+    }
+}
+
+TEST(TimeAllocation, InTheReserveEveryMoveWinsTimeBack) {
+    // A clock of 1 s + 10 ms played down to its reserve: whatever the overhead the
+    // engine has measured, the plan stays clearly below the increment, and the
+    // overhead comes off what is planned.
+    for (const double overhead : {0.0, 0.001, 0.002, 0.004, 0.02}) {
+        Front f;
+        f.uci.moveOverhead = overhead;
+        const double planned = f.go("wtime 120 btime 120 winc 10 binc 10").max;
+        const double share = Uci::reserveIncrementShare * 0.01;
+        if (overhead <= share - Uci::shortestBudget) EXPECT_NEAR(planned + overhead, share, 1e-12) << overhead;
+        else EXPECT_NEAR(planned, Uci::shortestBudget, 1e-12) << overhead;
+    }
+    // Outside the reserve the overhead changes nothing.
+    Front f;
+    f.uci.moveOverhead = 0.02;
+    EXPECT_NEAR(f.go("wtime 60000 winc 1000").max, 2.475, 1e-9);
+}
+
+TEST(TimeAllocation, OverheadEstimate) {
+    Front f;
+    Uci& uci = f.uci;
+    // A search that used its budget: the overhead is what came on top of it.
+    uci.noteOverhead(0.105, 0.102, 0.1);
+    EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);
+    // A search that ended early: what came on top of the search's own time.
+    uci.noteOverhead(0.052, 0.05, 0.1);
+    EXPECT_NEAR(uci.moveOverhead, 0.005 + Uci::overheadDecay * (0.002 - 0.005), 1e-12);
+    // A higher figure counts at once.
+    uci.noteOverhead(0.12, 0.1, 0.1);
+    EXPECT_NEAR(uci.moveOverhead, 0.02, 1e-12);
+    // A search without a time limit says nothing about the clock; a stall is capped.
+    uci.noteOverhead(9.0, 1.0, HUGE_VAL);
+    EXPECT_NEAR(uci.moveOverhead, 0.02, 1e-12);
+    uci.noteOverhead(30.0, 0.1, 0.1);
+    EXPECT_NEAR(uci.moveOverhead, Uci::overheadMax, 1e-12);
+}
+
+TEST(TimeAllocation, TheClockShowsWhatAMoveCost) {
+    Front f;
+    Uci& uci = f.uci;
+    f.go("wtime 1000 btime 1000 winc 10 binc 10");
+    uci.noteOverhead(0.02, 0.015, 0.02);
+    EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);
+    // The interface took 30 ms off the clock (less the 10 ms increment) for a search
+    // of 15 ms: 15 ms went where the engine cannot see.
+    f.go("wtime 980 btime 1000 winc 10 binc 10");
+    EXPECT_NEAR(uci.moveOverhead, 0.005 + (0.015 - 0.005), 1e-9);
+    // A clock that did not fall (a new game), a fixed move time, a search without a
+    // time limit: the next "go" has nothing to learn.
+    for (const char* next : {"wtime 60000 btime 60000", "movetime 100", "depth 3"}) {
+        uci.noteOverhead(0.02, 0.015, 0.02);
+        const double before = uci.moveOverhead;
+        f.go(next);
+        EXPECT_EQ(uci.moveOverhead, before) << next;
+    }
+    // Nor does the clock of the other side.
+    f.go("wtime 1000 btime 1000 winc 10 binc 10");
+    uci.noteOverhead(0.02, 0.015, 0.02);
+    const double before = uci.moveOverhead;
+    f.board.set("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    f.go("wtime 900 btime 900 winc 10 binc 10");
+    EXPECT_EQ(uci.moveOverhead, before);
+}
