@@ -5,14 +5,15 @@
 #include "search/eval.hpp"
 #include "search/search.hpp"
 #include "util/message.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
 namespace {
 
-constexpr int widestBound = 29999;
-constexpr int lowestRootAlpha = -29998;
-constexpr int noScore = -30000;             // below every score a root move can get
+constexpr int widestBound = mateInPlies(1);        // the best a root move can score
+constexpr int lowestRootAlpha = matedInPlies(2);   // the worst: mated by the reply
+constexpr int noScore = matedInPlies(0);           // below every score a root move can get
 constexpr int aspirationHalfWidth = 10;
 constexpr int aspirationMaxDepth = 4;       // up to this depth: no window
 constexpr double lateFailLowShare = 0.3;    // a fail low after this share of the budget
