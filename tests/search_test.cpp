@@ -1,3 +1,4 @@
+#include "bench_signature.hpp"
 #include "board/board.hpp"
 #include "board/move.hpp"
 #include "board/play.hpp"
@@ -299,18 +300,16 @@ TEST(Search, Deterministic) {
 // The node count of the bench positions at a fixed depth, with a cleared table for each:
 // a change of this figure is a change of the search (or of what it calls).
 TEST(Search, BenchSignature) {
-    constexpr int depth = 6;
-    constexpr uint64_t signature = 111454;
     uint64_t total = 0;
-    SingleSearch s(4);
+    SingleSearch s(kovalt::testing::benchMegabytes);
     for (const std::string_view fen : benchPositions) {
         s.table.clear();
         s.task().clearTables();
         s.setPosition(fen);
-        s.run(depth);
+        s.run(kovalt::testing::benchDepth);
         total += s.nodes();
     }
-    EXPECT_EQ(total, signature);
+    EXPECT_EQ(total, kovalt::testing::benchSignature) << "the search has changed: update the signature";
 }
 
 TEST(Search, NodeLimitStopsASingleTask) {
