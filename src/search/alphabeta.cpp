@@ -1,6 +1,7 @@
 // The search below the root: fail-soft principal-variation alpha-beta with its
 // pruning, reductions and extensions, and the quiescence search over captures.
 #include <algorithm>
+#include <cassert>
 
 #include "search/eval.hpp"
 #include "search/search.hpp"
@@ -156,6 +157,11 @@ void Task::updateQuietTables(Move m, const Moves& list, int depth, Move previous
 }
 
 int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
+    assert(alpha < beta);
+    assert(0 <= ply && ply <= plyLimit && plyLimit <= maxPly);
+    // Only the root extends by two plies (a double check): below it no node is deeper
+    // than its parent, and a depth 0 or below goes to the quiescence search.
+    assert(depth <= Option::maxDepth + 1);
     Board& b = *board;
     if (depth <= 0) return qs(alpha, beta);
     if (stopped()) return alpha;
@@ -349,6 +355,9 @@ int Task::gain(Move m) const {
 }
 
 int Task::qs(int alpha, int beta, int depth) {
+    assert(alpha < beta);
+    assert(0 <= ply && ply <= plyLimit && plyLimit <= maxPly);
+    assert(0 <= depth && depth <= ply);  // plies below the horizon, all on this line
     if (stopped()) return alpha;
     Board& b = *board;
     if (b.isDraw() != Result::game) return 0;
