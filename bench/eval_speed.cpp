@@ -14,6 +14,7 @@
 #include "board/selftest.hpp"
 #include "search/eval.hpp"
 #include "search/positions.hpp"
+#include "util/score.hpp"
 
 using namespace kovalt;
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     for (const bool lazy : {false, true}) {
         Run run;
         eval->clearCache();
-        const int alpha = lazy ? 32000 : -32000, beta = 32000;
+        const int alpha = lazy ? infiniteScore : -infiniteScore, beta = infiniteScore;
         const auto start = Clock::now();
         for (const auto& b : boards) {
             eval->set(*b);
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
             for (const Move m : moves[p]) {
                 b.update(m);
                 eval->update(b, m);
-                run.checksum += (*eval)(b, -32000, 32000);
+                run.checksum += (*eval)(b, -infiniteScore, infiniteScore);
                 ++run.evaluations;
                 b.restore(m);
                 --eval->ply;

@@ -13,6 +13,7 @@
 #include "board/board.hpp"
 #include "runner_helpers.hpp"
 #include "util/convert.hpp"
+#include "util/score.hpp"
 
 using namespace kovalt;
 using namespace kovalt::testing;
@@ -63,15 +64,15 @@ TEST(EngineInfo, ReadsAFullLine) {
 }
 
 TEST(EngineInfo, MateCodesAndClamps) {
-    EXPECT_EQ(read("score mate 3").score, 30001 - 6);
-    EXPECT_EQ(read("score mate -2").score, -30000 + 4);
+    EXPECT_EQ(read("score mate 3").score, mateInPlies(5));
+    EXPECT_EQ(read("score mate -2").score, matedInPlies(4));
     EXPECT_EQ(read("score mate 0").score, Engine::Info::noScore);
-    EXPECT_EQ(read("score mate -3").score, -30000 + 6);
-    EXPECT_EQ(Engine::mateDistance(-30000 + 6), -3);
-    EXPECT_EQ(Engine::mateDistance(30001 - 6), 3);
-    EXPECT_EQ(Engine::mateDistance(29001), 500);
-    EXPECT_EQ(Engine::mateDistance(-29001), -499);
-    EXPECT_FALSE(Engine::mateDistance(29000).has_value());
+    EXPECT_EQ(read("score mate -3").score, matedInPlies(6));
+    EXPECT_EQ(Engine::mateDistance(matedInPlies(6)), -3);
+    EXPECT_EQ(Engine::mateDistance(mateInPlies(5)), 3);
+    EXPECT_EQ(Engine::mateDistance(mateInPlies(maxMatePly)), (maxMatePly + 1) / 2);
+    EXPECT_EQ(Engine::mateDistance(matedInPlies(maxMatePly)), -(maxMatePly / 2));
+    EXPECT_FALSE(Engine::mateDistance(maxStaticScore).has_value());
     EXPECT_FALSE(Engine::mateDistance(Engine::Info::noScore).has_value());
     // Mate distances the code cannot hold do not wrap around.
     EXPECT_EQ(read("score mate 2147483647").score, INT32_MIN + 1);

@@ -31,8 +31,8 @@ TEST(EvalAllocation, EvaluationAllocatesNothing) {
             b->update(m);
             e->update(*b, m);
             evaluations += 3;
-            (*e)(*b, -30000, 30000);
-            (*e)(*b, 32000, 32000);
+            (*e)(*b, -mateScore, mateScore);
+            (*e)(*b, infiniteScore, infiniteScore);
             (*e)(*b, -20, 20);
         }
         for (auto m = line.rbegin(); m != line.rend(); ++m) {

@@ -12,6 +12,7 @@
 #include "board/move.hpp"
 #include "board_helpers.hpp"
 #include "search/eval.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 // Values print as (opening, endgame) in test messages.
@@ -98,6 +99,6 @@ inline void setEstimate(Eval& e, const Board& b, Value x) {
 }
 
 // A window the lazy estimate always lies far outside of.
-constexpr int farAlpha = 32000, farBeta = 32000;
+constexpr int farAlpha = infiniteScore, farBeta = infiniteScore;
 
 }  // namespace kovalt::testing

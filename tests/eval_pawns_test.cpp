@@ -101,7 +101,7 @@ TEST(EvalPawns, KingToPawnCentroid) {
 
     b = readBoard("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     e->set(*b);
-    (*e)(*b, -30000, 30000);
+    (*e)(*b, -mateScore, mateScore);
     const Eval::Entry& slot = e->pawnCache()[b->pawnKey() & (e->pawnCache().size() - 1)];
     EXPECT_EQ(slot.key, uint32_t(b->pawnKey() >> 32));
     EXPECT_EQ(slot.value, Value{});

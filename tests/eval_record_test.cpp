@@ -37,7 +37,7 @@ TEST(EvalRecord, IncrementalEqualsFromScratchAlongRandomGames) {
             scratch->set(*b);
             ASSERT_TRUE(sameRecord(incremental->current(), scratch->current()))
                 << fen << " after " << ply + 1 << " moves: " << b->toFen();
-            ASSERT_EQ((*incremental)(*b, -30000, 30000), (*scratch)(*b, -30000, 30000)) << b->toFen();
+            ASSERT_EQ((*incremental)(*b, -mateScore, mateScore), (*scratch)(*b, -mateScore, mateScore)) << b->toFen();
             ASSERT_EQ((*incremental)(*b, testing::farAlpha, testing::farBeta),
                       (*scratch)(*b, testing::farAlpha, testing::farBeta)) << b->toFen();
         }
@@ -55,7 +55,7 @@ TEST(EvalRecord, TakingBackRestores) {
         e->set(*b);
         std::vector<Move> line;
         std::vector<Eval::Stack> records{e->current()};
-        std::vector<int> scores{(*e)(*b, -30000, 30000)};
+        std::vector<int> scores{(*e)(*b, -mateScore, mateScore)};
         for (int i = 0; i < 40; ++i) {
             const Move m = testing::randomMove(*b, random);
             if (m == 0) break;
@@ -63,7 +63,7 @@ TEST(EvalRecord, TakingBackRestores) {
             e->update(*b, m);
             line.push_back(m);
             records.push_back(e->current());
-            scores.push_back((*e)(*b, -30000, 30000));
+            scores.push_back((*e)(*b, -mateScore, mateScore));
         }
         while (!line.empty()) {
             b->restore(line.back());
@@ -73,7 +73,7 @@ TEST(EvalRecord, TakingBackRestores) {
             scores.pop_back();
             ASSERT_EQ(e->ply, int(line.size()));
             ASSERT_TRUE(sameRecord(e->current(), records.back())) << fen << " back to ply " << line.size();
-            ASSERT_EQ((*e)(*b, -30000, 30000), scores.back()) << fen;
+            ASSERT_EQ((*e)(*b, -mateScore, mateScore), scores.back()) << fen;
             // Another move from here, then back again.
             if (const Move other = testing::randomMove(*b, random); other != 0) {
                 b->update(other);

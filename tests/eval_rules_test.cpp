@@ -115,20 +115,20 @@ TEST(EvalRules, DrawishPairsGiveTheSign) {
                 ASSERT_EQ(uint32_t(e->current().signature[Color::white]), white) << b->toFen();
                 ASSERT_EQ(uint32_t(e->current().signature[Color::black]), black) << b->toFen();
                 EXPECT_EQ((*e)(*b, farAlpha, farBeta), signOf(lazyRounded(*e, *b))) << b->toFen();
-                const int full = (*e)(*b, -30000, 30000);
+                const int full = (*e)(*b, -mateScore, mateScore);
                 EXPECT_TRUE(full >= -1 && full <= 1) << b->toFen() << " " << full;
             }
     // Two knights against a bare king: the side with the knights is ahead.
     auto b = testing::readBoard(fenOf(0x200, 0, Color::white));
     e->set(*b);
-    EXPECT_EQ((*e)(*b, -30000, 30000), 1);
+    EXPECT_EQ((*e)(*b, -mateScore, mateScore), 1);
     b = testing::readBoard(fenOf(0x200, 0, Color::black));
     e->set(*b);
-    EXPECT_EQ((*e)(*b, -30000, 30000), -1);
+    EXPECT_EQ((*e)(*b, -mateScore, mateScore), -1);
     // Three knights are not in the table.
     b = testing::readBoard(fenOf(0x300, 0, Color::white));
     e->set(*b);
-    EXPECT_GT((*e)(*b, -30000, 30000), 300);
+    EXPECT_GT((*e)(*b, -mateScore, mateScore), 300);
 }
 
 TEST(EvalRules, SpecialEndingsKeepOneSixteenth) {
@@ -253,9 +253,9 @@ TEST(EvalRules, PositionsAtTheEdges) {
         auto b = testing::readBoard(fen);
         auto e = evaluator();
         e->set(*b);
-        for (const int window : {30000, 0, -30000}) {
+        for (const int window : {mateScore, 0, -mateScore}) {
             const int score = (*e)(*b, window - 10, window + 10);
-            EXPECT_LE(std::abs(score), 29000) << fen;
+            EXPECT_LE(std::abs(score), maxStaticScore) << fen;
         }
     }
 }
@@ -269,7 +269,7 @@ TEST(EvalRules, SignatureOverflowIsNoSpecialEnding) {
     e->set(*b);
     EXPECT_EQ(uint32_t(e->current().signature[Color::white]), 0x110u);
     EXPECT_EQ((*e)(*b, farAlpha, farBeta), lazyRounded(*e, *b) / 1024);
-    EXPECT_GT((*e)(*b, -30000, 30000), 1000);
+    EXPECT_GT((*e)(*b, -mateScore, mateScore), 1000);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct Checker {
         e->set(b);
         mirrored->set(*copy);
         ++checked;
-        for (const int window : {30000, 0}) {
+        for (const int window : {mateScore, 0}) {
             const int x = (*e)(b, -window, window), y = (*mirrored)(*copy, -window, window);
             if (x != y)
                 return ::testing::AssertionFailure() << b.toFen() << " scores " << x << ", its mirror "

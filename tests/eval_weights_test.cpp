@@ -273,7 +273,7 @@ TEST(EvalCache, ClearZeroesEveryEntry) {
     auto e = evaluator();
     auto b = testing::board("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     e->set(*b);
-    (*e)(*b, -30000, 30000);
+    (*e)(*b, -mateScore, mateScore);
     bool used = false;
     for (const Eval::Entry& x : e->pawnCache()) used |= x.key != 0;
     EXPECT_TRUE(used);

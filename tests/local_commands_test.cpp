@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_signature.hpp"
 #include "board/selftest.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
@@ -20,10 +21,6 @@ using namespace kovalt;
 using namespace kovalt::testing;
 
 namespace {
-
-// The engine's regression signature: the nodes of "bench -d 6 -h 16 -c 1". A change of
-// the search or the evaluation changes it; such a commit says the new figure.
-constexpr uint64_t benchSignature = 111454;
 
 std::string ondrel() { return binaryDir() + "/ondrel"; }
 
@@ -274,12 +271,12 @@ TEST(PerftCommand, SpeedNeverDividesByZero) {
 TEST(BenchCommand, NodeCountIsTheEnginesSignature) {
     Session engine(ondrel());
     for (int run = 0; run < 2; ++run) {
-        const auto answer = bench(engine, "bench -d 6 -h 16 -c 1");
+        const auto answer = bench(engine, benchCommand());
         ASSERT_TRUE(answer.found);
         EXPECT_EQ(answer.lines.size(), 1u);
         const auto line = benchLine(answer.last());
         ASSERT_TRUE(line) << answer.last();
-        EXPECT_EQ(line->depth, 6);
+        EXPECT_EQ(line->depth, benchDepth);
         EXPECT_EQ(line->nodes, benchSignature) << "the search has changed: update the signature";
     }
     expectReady(engine);
@@ -291,7 +288,7 @@ TEST(BenchCommand, NodeCountIsTheEnginesSignature) {
 TEST(BenchCommand, QueuedQuitOrEndOfInputWaitsForTheWholeRun) {
     for (const bool endOfInput : {false, true}) {
         Session engine(ondrel());
-        engine.send("bench -d 6 -h 16 -c 1");
+        engine.send(benchCommand());
         engine.send("perft -d 4");
         if (endOfInput) engine.closeInput();
         else engine.send("quit");

@@ -7,6 +7,7 @@
 #include "board/move.hpp"
 #include "match/game.hpp"
 #include "match/pgn.hpp"
+#include "util/score.hpp"
 
 using namespace kovalt;
 using namespace kovalt::match;
@@ -34,7 +35,7 @@ GameRecord foolsMate() {
     g.fen = std::string(Board::startFen);
     g.timeControl = "2+0.02";
     g.moves = movesOf(g.fen, {"f2f3", "e7e5", "g2g4", "d8h4"});
-    g.notes = {{12, 5, 0.25}, {-30, 6, 0.5}, {INT32_MIN, 0, 0}, {29999, 3, 0.01}};
+    g.notes = {{12, 5, 0.25}, {-30, 6, 0.5}, {INT32_MIN, 0, 0}, {mateInPlies(1), 3, 0.01}};
     g.outcome = Outcome::blackWin;
     g.termination = Termination::rules;
     g.reason = "black mates";

@@ -12,6 +12,7 @@
 #include "search/search.hpp"
 #include "search_helpers.hpp"
 #include "session.hpp"
+#include "util/score.hpp"
 
 using namespace kovalt;
 using namespace kovalt::testing;
@@ -64,7 +65,7 @@ TEST(Quiescence, AStoppedFirstIterationAnswersTheBestFinishedRootMove) {
     SingleSearch s(4);
     s.setPosition(middlegame);
     const Move firstOrdered = s.task().moves.item[0].move;
-    int previous = -30000;  // below every score
+    int previous = -mateScore;  // below every score
     bool sawNone = false, sawSome = false;
     for (uint64_t limit = 1; limit <= fullNodes; limit += std::max<uint64_t>(1, fullNodes / 40)) {
         SCOPED_TRACE(limit);

@@ -12,6 +12,7 @@
 
 #include "board/board.hpp"
 #include "search/search.hpp"
+#include "util/score.hpp"
 
 namespace kovalt::testing {
 
@@ -49,7 +50,7 @@ struct SingleSearch {
     // search around it.
     int node(int depth) {
         start(depth, Option::noNodeLimit, 1, false);
-        const int score = task().alphaBeta(-29999, 29999, depth, 0);
+        const int score = task().alphaBeta(-mateInPlies(1), mateInPlies(1), depth, 0);
         search.timer.stop();
         return score;
     }

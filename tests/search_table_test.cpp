@@ -1,4 +1,5 @@
 #include "search/table.hpp"
+#include "util/score.hpp"
 
 #include <gtest/gtest.h>
 
@@ -210,19 +211,19 @@ TEST_F(Table, DateWrapsRound) {
 
 TEST_F(Table, MateScoresCountFromTheStoredNode) {
     const uint64_t key = keyOf(12, 9);
-    table.store(key, 3, 30000 - 5, -(30000 - 5), Bound::exact, 4, false, 0);
-    EXPECT_EQ(at(12).value, 30000 - 2);
-    EXPECT_EQ(at(12).score, -(30000 - 2));
+    table.store(key, 3, mateInPlies(5), matedInPlies(5), Bound::exact, 4, false, 0);
+    EXPECT_EQ(at(12).value, mateInPlies(2));
+    EXPECT_EQ(at(12).score, matedInPlies(2));
     Entry::Data found;
     ASSERT_TRUE(table.probe(key, found));
-    EXPECT_EQ(TranspositionTable::fromTable(found.value, 5), 30000 - 7);
-    EXPECT_EQ(TranspositionTable::fromTable(found.score, 5), -(30000 - 7));
+    EXPECT_EQ(TranspositionTable::fromTable(found.value, 5), mateInPlies(7));
+    EXPECT_EQ(TranspositionTable::fromTable(found.score, 5), matedInPlies(7));
     // Ordinary scores are stored as they are.
-    table.store(key, 3, 29000, -29000, Bound::exact, 4, false, 0);
-    EXPECT_EQ(at(12).value, 29000);
-    EXPECT_EQ(at(12).score, -29000);
-    EXPECT_EQ(TranspositionTable::toTable(29001, 2), 29003);
-    EXPECT_EQ(TranspositionTable::fromTable(-29001, 2), -28999);
+    table.store(key, 3, maxStaticScore, -maxStaticScore, Bound::exact, 4, false, 0);
+    EXPECT_EQ(at(12).value, maxStaticScore);
+    EXPECT_EQ(at(12).score, -maxStaticScore);
+    EXPECT_EQ(TranspositionTable::toTable(mateBound, 2), mateBound + 2);
+    EXPECT_EQ(TranspositionTable::fromTable(-mateBound, 2), -mateBound + 2);
 }
 
 TEST_F(Table, DepthIsClampedBeforePacking) {

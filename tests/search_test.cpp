@@ -1,3 +1,4 @@
+#include "bench_signature.hpp"
 #include "board/board.hpp"
 #include "board/move.hpp"
 #include "board/play.hpp"
@@ -7,6 +8,7 @@
 #include "search/search.hpp"
 #include "search_helpers.hpp"
 #include "util/message.hpp"
+#include "util/score.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +24,8 @@ using kovalt::testing::SingleSearch;
 
 namespace {
 
-constexpr int mate = 30000;
 // The score of a mate delivered by the side to move with its n-th move.
-constexpr int mateIn(int n) { return mate - (2 * n - 1); }
+constexpr int mateIn(int n) { return mateInPlies(2 * n - 1); }
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -62,11 +63,11 @@ TEST(Search, MateProblems) {
         const Move best = s.run(c.depth);
         int moves = c.moves;
         if (c.slack > 0) {
-            moves = (mate - s.score() + 1) / 2;
+            moves = (mateScore - s.score() + 1) / 2;
             EXPECT_GE(moves, c.moves);
             EXPECT_LE(moves, c.moves + c.slack);
         }
-        const int score = moves > 0 ? mateIn(moves) : -(mate + 2 * moves);
+        const int score = moves > 0 ? mateIn(moves) : -(mateScore + 2 * moves);
         EXPECT_EQ(s.score(), score);
         EXPECT_EQ(s.task().info.pv[0].move[0], best);
         if (!c.firstMoves.empty()) {
@@ -80,7 +81,7 @@ TEST(Search, MateProblems) {
             SingleSearch reply(4);
             reply.setPosition(board);
             reply.run(c.depth + 4);  // to prove every defence lost it needs more depth
-            EXPECT_EQ(reply.score(), -(mate - 2 * (moves - 1)));
+            EXPECT_EQ(reply.score(), matedInPlies(2 * (moves - 1)));
         }
     }
 }
@@ -126,7 +127,7 @@ TEST(Search, DrawsScoreZero) {
     s.setPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     EXPECT_EQ(s.node(3), 0);
     s.setPosition("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
-    EXPECT_EQ(s.node(3), -mate);
+    EXPECT_EQ(s.node(3), matedInPlies(0));
 
     // The fifty-move rule: the mating move is the hundredth quiet half move.
     s.setPosition("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 99 80");
@@ -199,7 +200,7 @@ TEST(Search, InfoText) {
     info->seldepth[0] = 7;
     info->seldepth[1] = 9;
     info->score[0] = -37;
-    info->score[1] = -29997;
+    info->score[1] = matedInPlies(3);
     info->pv[0].move[0] = fromPan("e2e4");
     info->pv[0].move[1] = fromPan("e7e8q");
     info->pv[0].n = 2;
@@ -220,11 +221,24 @@ TEST(Search, InfoText) {
 }
 
 TEST(Search, ScoreText) {
-    const std::pair<int, const char*> cases[] = {
-        {37, "cp 37"},       {0, "cp 0"},         {-1, "cp 0"},        {-3, "cp -1"},       {-37, "cp -18"},
-        {29000, "cp 29000"}, {-29000, "cp -14500"}, {29999, "mate 1"}, {29998, "mate 1"}, {29997, "mate 2"},
-        {29001, "mate 500"}, {-29998, "mate -1"}, {-29997, "mate -1"}, {-29999, "mate 0"}, {-30000, "mate 0"},
-        {-29001, "mate -499"},
+    const auto number = [](const char* kind, int n) { return kind + std::to_string(n); };
+    const std::pair<int, std::string> cases[] = {
+        {37, "cp 37"},
+        {0, "cp 0"},
+        {-1, "cp 0"},
+        {-3, "cp -1"},
+        {-37, "cp -18"},
+        {maxStaticScore, number("cp ", maxStaticScore)},
+        {-maxStaticScore, number("cp ", -maxStaticScore / 2)},
+        {mateInPlies(1), "mate 1"},
+        {mateInPlies(2), "mate 1"},
+        {mateInPlies(3), "mate 2"},
+        {mateInPlies(maxMatePly), number("mate ", (maxMatePly + 1) / 2)},
+        {matedInPlies(2), "mate -1"},
+        {matedInPlies(3), "mate -1"},
+        {matedInPlies(1), "mate 0"},
+        {matedInPlies(0), "mate 0"},
+        {matedInPlies(maxMatePly), number("mate ", -(maxMatePly / 2))},
     };
     for (const auto& [score, text] : cases) EXPECT_EQ(scoreToUCI(score), text) << score;
 }
@@ -286,18 +300,16 @@ TEST(Search, Deterministic) {
 // The node count of the bench positions at a fixed depth, with a cleared table for each:
 // a change of this figure is a change of the search (or of what it calls).
 TEST(Search, BenchSignature) {
-    constexpr int depth = 6;
-    constexpr uint64_t signature = 111454;
     uint64_t total = 0;
-    SingleSearch s(4);
+    SingleSearch s(kovalt::testing::benchMegabytes);
     for (const std::string_view fen : benchPositions) {
         s.table.clear();
         s.task().clearTables();
         s.setPosition(fen);
-        s.run(depth);
+        s.run(kovalt::testing::benchDepth);
         total += s.nodes();
     }
-    EXPECT_EQ(total, signature);
+    EXPECT_EQ(total, kovalt::testing::benchSignature) << "the search has changed: update the signature";
 }
 
 TEST(Search, NodeLimitStopsASingleTask) {

@@ -10,6 +10,7 @@
 
 #include "board/board.hpp"
 #include "capture.hpp"
+#include "util/score.hpp"
 
 using namespace kovalt;
 
@@ -83,11 +84,11 @@ TEST(Table, Rows) {
     r.pv = line({"e2e4"});
     EXPECT_EQ(row(r, *board), "  7   1   +0.35  123.456K  00:00.250  493.824K  1.e4 \n");
 
-    r.score = 30001 - 6;
+    r.score = mateInPlies(5);
     EXPECT_EQ(row(r, *board).substr(8, 9), "  +M3    ");
-    r.score = -30000 + 4;
+    r.score = matedInPlies(4);
     EXPECT_EQ(row(r, *board).substr(8, 10), "  -M-2    ");
-    r.score = -30000 + 6;
+    r.score = matedInPlies(6);
     EXPECT_EQ(row(r, *board).substr(8, 10), "  -M-3    ");
     r.score = -1234;
     EXPECT_EQ(row(r, *board).substr(8, 9), " -12.34  ");

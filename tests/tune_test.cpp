@@ -250,7 +250,7 @@ TEST(TuneResolve, QuiescenceLeaves) {
     EXPECT_FALSE(r.mate);
     EXPECT_EQ(board->toFen(), "4k3/8/8/3R4/8/8/8/4K3 b - - 0 1");
     eval->set(*board);
-    EXPECT_EQ(r.score, -(*eval)(*board, -30000, 30000));
+    EXPECT_EQ(r.score, -(*eval)(*board, -fullWindow, fullWindow));
     EXPECT_GT(r.score, 300);
 
     // A pawn defended by a pawn is not worth the rook: the position stays.

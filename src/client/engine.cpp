@@ -16,6 +16,7 @@
 #include "runner/table.hpp"
 #include "runner/text.hpp"
 #include "util/convert.hpp"
+#include "util/score.hpp"
 
 extern char** environ;
 
@@ -46,14 +47,12 @@ bool reap(pid_t pid, long milliseconds) {
 }  // namespace
 
 int32_t Engine::mateCode(int64_t n) {
-    if (n > 0) return clampTo32(30001 - 2 * n);
-    return clampTo32(-30000 - 2 * n);
+    return clampTo32(scoreOfMateMoves(n));
 }
 
 std::optional<int32_t> Engine::mateDistance(int32_t score) {
-    if (score >= 29001) return (30001 - score) / 2;
-    if (score <= -29001 && score != Info::noScore) return -((score + 30000) / 2);
-    return std::nullopt;
+    if (!isMateScore(score) || score == Info::noScore) return std::nullopt;
+    return mateMovesOf(score);
 }
 
 void Engine::Info::read(const std::vector<std::string_view>& tokens) {

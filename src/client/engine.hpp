@@ -44,7 +44,7 @@ public:
         void read(const std::vector<std::string_view>& tokens);
     };
 
-    // Mate codes: a mate in n is kept as 30001 - 2n (n > 0) or -30000 - 2n (n < 0).
+    // Mate codes: a "mate n" is kept as the score of that mate on the engine's own scale.
     static int32_t mateCode(int64_t n);
     // The signed mate distance of a score, or nullopt when it is no mate.
     static std::optional<int32_t> mateDistance(int32_t score);

@@ -10,6 +10,7 @@
 #include "runner/table.hpp"
 #include "runner/text.hpp"
 #include "util/convert.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
@@ -198,7 +199,8 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
         ++mate.absent;
     } else {
         const int64_t n = *mateIn;
-        const int64_t d = Engine::mateDistance(record.score).value_or(30000);
+        // No mate found: a distance beyond every mate.
+        const int64_t d = Engine::mateDistance(record.score).value_or(mateScore);
         if (!quiet) std::fprintf(out, "; %s %lld, ", n >= 1 ? "mate in" : "mated in", static_cast<long long>(std::llabs(n)));
         if (!quiet && d < n && d * n > 0) std::fputs("better ", out);
         if (n < d) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
@@ -114,8 +115,8 @@ void writeTableHeader(std::FILE* out) {
 void writeTableRow(std::FILE* out, const Engine::Info& r, Board& board) {
     std::fprintf(out, "%3d %3d ", r.depth, r.multiPv + 1);
     const int32_t s = r.score;
-    if (s >= 29001) std::fprintf(out, "  +M%d    ", (30001 - s) / 2);
-    else if (s <= -29001) std::fprintf(out, "  -M%d    ", -((s + 30000) / 2));
+    if (s >= mateBound) std::fprintf(out, "  +M%d    ", mateMovesOf(s));
+    else if (s <= -mateBound) std::fprintf(out, "  -M%d    ", mateMovesOf(s));
     else std::fprintf(out, "%+7.2f  ", s * 0.01);
     Engine::prettyNumber(static_cast<double>(r.nodes), out);
     writeClock(out, r.time);

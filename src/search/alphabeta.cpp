@@ -1,17 +1,17 @@
 // The search below the root: fail-soft principal-variation alpha-beta with its
 // pruning, reductions and extensions, and the quiescence search over captures.
 #include <algorithm>
+#include <cassert>
 
 #include "search/eval.hpp"
 #include "search/search.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
 namespace {
 
 // Scores.
-constexpr int mate = 30000;
-constexpr int noPruningMargin = 29000;  // beyond it a window is about mates: no pruning
 constexpr int threatThreshold = -3000;  // a null move scoring below: a big threat
 
 // Quiescence search. In a crowded position captures that check and evasions that
@@ -39,7 +39,6 @@ constexpr int nullMoveBaseReduction = 3;
 constexpr int nullMoveMarginStep = 128;  // one more ply of reduction per this much
 constexpr int nullMoveMaxExtraReduction = 3;
 constexpr int nullMoveVerifyDepth = 8;   // from here a null-move cut-off is verified
-constexpr int untrustedMate = 28999;     // a mate found after passing is not trusted
 
 // ProbCut.
 constexpr int probCutMinDepth = 8;
@@ -90,7 +89,7 @@ bool Task::pruneByNullMove(int& result, int staticEval, int alpha, int beta, int
         return true;
     }
     if (v >= beta) {
-        if (v > untrustedMate) v = beta;
+        if (v > untrustedMateBound) v = beta;
         if (depth < nullMoveVerifyDepth) {
             result = v;
             return true;
@@ -158,6 +157,11 @@ void Task::updateQuietTables(Move m, const Moves& list, int depth, Move previous
 }
 
 int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
+    assert(alpha < beta);
+    assert(0 <= ply && ply <= plyLimit && plyLimit <= maxPly);
+    // Only the root extends by two plies (a double check): below it no node is deeper
+    // than its parent, and a depth 0 or below goes to the quiescence search.
+    assert(depth <= Option::maxDepth + 1);
     Board& b = *board;
     if (depth <= 0) return qs(alpha, beta);
     if (stopped()) return alpha;
@@ -166,11 +170,11 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
     const bool pvNode = alpha + 1 < beta;
 
     // Mate distance: no score here can beat a mate found nearer the root.
-    const int a = std::max(alpha, ply - mate);
-    if (ply - mate >= beta) return ply - mate;
-    const int bb = std::min(beta, mate - 1 - ply);
-    if (mate - 1 - ply <= a) return mate - 1 - ply;
-    int best = ply - mate;
+    const int a = std::max(alpha, matedInPlies(ply));
+    if (matedInPlies(ply) >= beta) return matedInPlies(ply);
+    const int bb = std::min(beta, mateInPlies(ply + 1));
+    if (mateInPlies(ply + 1) <= a) return mateInPlies(ply + 1);
+    int best = matedInPlies(ply);
 
     // Table.
     const uint64_t k = b.key() ^ (uint64_t(excluded) * excludedKeyMix);
@@ -181,7 +185,7 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
         const int v = TranspositionTable::fromTable(hit.value, ply);
         const int s = TranspositionTable::fromTable(hit.score, ply);
         const Bound bound = hit.bound();
-        if (hit.depth() >= depth || v <= ply - mate || v >= mate - 1 - ply) {
+        if (hit.depth() >= depth || v <= matedInPlies(ply) || v >= mateInPlies(ply + 1)) {
             if ((bound == Bound::lower && v >= bb) || bound == Bound::exact || (bound == Bound::upper && v <= a))
                 return v;
             if (v > best && bound != Bound::upper) best = v;
@@ -194,7 +198,7 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
     if (ply >= plyLimit) return staticEval;
 
     const bool inCheck = b.inCheck();
-    bool pruning = !pvNode && !inCheck && a < noPruningMargin && bb > -noPruningMargin;
+    bool pruning = !pvNode && !inCheck && a < noPruningBound && bb > -noPruningBound;
     const Move noMoves[2] = {0, 0};
     const Move (&hashMove)[2] = found ? hit.move : noMoves;
 
@@ -209,7 +213,7 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
         }
         if (hasPieces(b)) {
             // Static null move.
-            if (staticEval >= bb + margin && staticEval < noPruningMargin) return staticEval;
+            if (staticEval >= bb + margin && staticEval < noPruningBound) return staticEval;
             if (pruneByNullMove(result, staticEval, a, bb, depth, pruning)) return result;
         }
         if (depth >= probCutMinDepth && staticEval >= bb && pruneByProbCut(result, a, bb, depth, hashMove))
@@ -260,7 +264,7 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
         int extension;
         if (singularCandidateEntry && m == hit.move[0]) {
             if (knownSingular) extension = 1;
-            else if (singularBeta - 1 < -noPruningMargin) extension = 0;
+            else if (singularBeta - 1 < -noPruningBound) extension = 0;
             else extension = alphaBeta(singularBeta - 1, singularBeta, singularDepth, m) <= singularBeta - 1;
             singular = extension != 0;
         } else {
@@ -351,15 +355,18 @@ int Task::gain(Move m) const {
 }
 
 int Task::qs(int alpha, int beta, int depth) {
+    assert(alpha < beta);
+    assert(0 <= ply && ply <= plyLimit && plyLimit <= maxPly);
+    assert(0 <= depth && depth <= ply);  // plies below the horizon, all on this line
     if (stopped()) return alpha;
     Board& b = *board;
     if (b.isDraw() != Result::game) return 0;
 
     const bool pvNode = alpha + 1 < beta;
-    int a = std::max(alpha, ply - mate);
-    if (ply - mate >= beta) return ply - mate;
-    int bb = std::min(beta, mate - 1 - ply);
-    if (mate - 1 - ply <= a) return mate - 1 - ply;
+    int a = std::max(alpha, matedInPlies(ply));
+    if (matedInPlies(ply) >= beta) return matedInPlies(ply);
+    int bb = std::min(beta, mateInPlies(ply + 1));
+    if (mateInPlies(ply + 1) <= a) return mateInPlies(ply + 1);
 
     const Key key = b.key();
     Entry::Data hit;
@@ -389,12 +396,12 @@ int Task::qs(int alpha, int beta, int depth) {
         staticEval = (*eval)(b, a, bb);
     }
 
-    int best = ply - mate;
+    int best = matedInPlies(ply);
     alpha = a;
     const bool inCheck = b.inCheck();
 
     // Stand pat: the side to move may decline every capture.
-    if (!inCheck && staticEval > ply - mate) {
+    if (!inCheck && staticEval > matedInPlies(ply)) {
         best = staticEval;
         if (staticEval > alpha) {
             tt->store(key, ply, staticEval, staticEval, staticEval < bb ? Bound::exact : Bound::lower, 0, false, hashMove[0]);

@@ -7,6 +7,7 @@
 
 #include "search/eval.hpp"
 #include "search/eval_influence.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
@@ -20,7 +21,7 @@ constexpr int64_t endingDivisor = 16384;  // a near-dead ending keeps 1/16 of it
 constexpr int endingStage = 23;         // the material tables apply up to this stage
 constexpr int fiftyStart = 50, fiftyEnd = 100;
 // The largest static score: anything beyond would read as a mate score.
-constexpr int64_t maxScore = 29000;
+constexpr int64_t maxScore = maxStaticScore;
 
 constexpr Bitboard light = 0x55AA55AA55AA55AA;  // a1 is dark
 constexpr Bitboard dark = 0xAA55AA55AA55AA55;

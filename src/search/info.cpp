@@ -5,18 +5,16 @@
 
 #include "search/search.hpp"
 #include "util/message.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
 namespace {
-constexpr int mate = 30000;
-constexpr int mateThreshold = 29001;
 constexpr double reportFillAfter = 1.0;  // seconds before "hashfull" is worth reading
 }  // namespace
 
 std::string scoreToUCI(int s) {
-    if (s >= mateThreshold) return joinParts("mate ", (mate + 1 - s) / 2);
-    if (s <= -mateThreshold) return joinParts("mate ", -((s + mate) / 2));
+    if (isMateScore(s)) return joinParts("mate ", mateMovesOf(s));
     // A losing score is shown halved.
     if (s < 0) return joinParts("cp ", s / 2);
     return joinParts("cp ", s);

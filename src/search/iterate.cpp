@@ -1,18 +1,25 @@
 // The thread body of a task: iterative deepening, the MultiPV lines of each depth,
 // the aspiration windows around each line and the search of the root moves.
 #include <algorithm>
+#include <cassert>
 
 #include "search/eval.hpp"
 #include "search/search.hpp"
 #include "util/message.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
 namespace {
 
-constexpr int widestBound = 29999;
-constexpr int lowestRootAlpha = -29998;
-constexpr int noScore = -30000;             // below every score a root move can get
+// Whether a move is one of the root list's: the answer of a search must be.
+[[maybe_unused]] bool listed(const Moves& list, Move m) {
+    return m != 0 && std::any_of(list.item, list.item + list.end, [m](const MoveItem& i) { return i.move == m; });
+}
+
+constexpr int widestBound = mateInPlies(1);        // the best a root move can score
+constexpr int lowestRootAlpha = matedInPlies(2);   // the worst: mated by the reply
+constexpr int noScore = matedInPlies(0);           // below every score a root move can get
 constexpr int aspirationHalfWidth = 10;
 constexpr int aspirationMaxDepth = 4;       // up to this depth: no window
 constexpr double lateFailLowShare = 0.3;    // a fail low after this share of the budget
@@ -69,6 +76,9 @@ void Task::iterate() {
         }
     }
 
+    // The answer is item 0: a legal move of the root list whenever the list has one.
+    assert(moves.end == 0 || (listed(moves, moves.item[0].move) && board->isLegal(moves.item[0].move)));
+    assert(moves.end == 0 || info.pv[0].n == 0 || listed(moves, info.pv[0].move[0]));
     stop.store(true, std::memory_order_release);
     if (message) message->log<'#'>("smp> task[", id, "] finished: ", info.toUCI(*tt, nodes));
 }
@@ -121,6 +131,8 @@ void Task::aspiration(int beta, int depth) {
 }
 
 void Task::alphaBetaRoot(int alpha, int beta, int depth) {
+    assert(alpha < beta && ply == 0);
+    assert(1 <= depth && depth <= Option::maxDepth);
     Board& b = *board;
     const int alphaIn = alpha;
     const int w = (*eval)(b, alpha, beta);  // only for the table

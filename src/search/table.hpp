@@ -7,6 +7,7 @@
 
 #include "board/types.hpp"
 #include "util/memory.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
@@ -104,7 +105,6 @@ static_assert(std::is_trivially_copyable_v<Entry>, "zero bytes are an empty entr
 struct TranspositionTable {
     static constexpr int bucketSize = 3;
     static constexpr uint64_t minBytes = uint64_t(1) << 20;
-    static constexpr int mateThreshold = 29001;  // |score| at or above: a mate score
 
     PageArray<Entry> entry;
     uint64_t mask = 0;
@@ -139,10 +139,10 @@ struct TranspositionTable {
 
     // Mate scores count from the stored node in the table, from the root in the search.
     static int toTable(int score, int ply) {
-        return score >= mateThreshold ? score + ply : score <= -mateThreshold ? score - ply : score;
+        return score >= mateBound ? score + ply : score <= -mateBound ? score - ply : score;
     }
     static int fromTable(int score, int ply) {
-        return score >= mateThreshold ? score - ply : score <= -mateThreshold ? score + ply : score;
+        return score >= mateBound ? score - ply : score <= -mateBound ? score + ply : score;
     }
 };
 

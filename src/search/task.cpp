@@ -8,6 +8,7 @@
 #include "search/eval.hpp"
 #include "search/search.hpp"
 #include "util/message.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 
@@ -18,7 +19,7 @@ constexpr double depthReductionWeight = 1.1;  // reduction grows with ln(depth) 
 constexpr double countReductionWeight = 0.7;  // ... and with ln(move count)
 constexpr double timeToStartIteration = 0.7;  // share of the budget after which no
                                               // new iteration starts
-constexpr int mateIterationSlack = 30004;     // iterating goes 4 plies past a mate
+constexpr int mateIterationSlack = mateScore + 4;  // iterating goes 4 plies past a mate
 
 }  // namespace
 

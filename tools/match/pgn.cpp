@@ -5,6 +5,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "util/score.hpp"
 
 namespace kovalt::match {
 
@@ -53,10 +54,10 @@ std::string noteText(const MoveNote& note) {
     std::string score;
     if (note.score == INT32_MIN) {
         score = "book";
-    } else if (note.score >= 29001) {
-        score = "+M" + std::to_string((30001 - note.score) / 2);
-    } else if (note.score <= -29001) {
-        score = "-M" + std::to_string((note.score + 30000) / -2);
+    } else if (note.score >= mateBound) {
+        score = "+M" + std::to_string(mateMovesOf(note.score));
+    } else if (note.score <= -mateBound) {
+        score = "-M" + std::to_string(mateMovesOf(note.score));
     } else {
         std::snprintf(buffer, sizeof buffer, "%+.2f", note.score / 100.0);
         score = buffer;

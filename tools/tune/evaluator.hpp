@@ -7,6 +7,7 @@
 
 #include "tune/dataset.hpp"
 #include "tune/texel.hpp"
+#include "util/score.hpp"
 
 namespace kovalt {
 class Eval;
@@ -15,7 +16,7 @@ class Eval;
 namespace kovalt::tune {
 
 // An evaluation window that no score leaves: the evaluator always runs in full.
-inline constexpr int fullWindow = 30000;
+inline constexpr int fullWindow = mateScore;
 
 // The engine's evaluator derived from a candidate vector, with a small pawn cache (one
 // per thread); throws std::invalid_argument when the vector is not the evaluator's size.

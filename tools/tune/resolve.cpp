@@ -9,12 +9,12 @@
 #include "board/move.hpp"
 #include "search/eval.hpp"
 #include "tune/evaluator.hpp"
+#include "util/score.hpp"
 
 namespace kovalt::tune {
 
 namespace {
 
-constexpr int mate = 30000;
 constexpr int maxLine = Line::capacity - 1;  // deepest ply of the search
 
 // The quiescence search with its principal variation: one instance per thread.
@@ -38,7 +38,7 @@ public:
         pv[ply].n = 0;
         if (b.isDraw() != Result::game) return 0;
         const bool inCheck = b.inCheck();
-        int best = ply - mate;
+        int best = matedInPlies(ply);
         if (!inCheck) {
             best = e(b, -fullWindow, fullWindow);
             if (best >= beta || ply >= maxLine) return best;
@@ -83,8 +83,8 @@ private:
 Resolved resolveQuiet(Board& board, Eval& eval) {
     auto q = std::make_unique<Quiescence>(board, eval);
     Resolved r;
-    r.score = q->search(-mate, mate, 0);
-    r.mate = std::abs(r.score) >= mate - Line::capacity;
+    r.score = q->search(-mateScore, mateScore, 0);
+    r.mate = std::abs(r.score) >= mateInPlies(Line::capacity);
     const Line& line = q->line();
     for (int i = 0; i < line.n; ++i) {
         board.update(line.move[i]);

@@ -1,0 +1,45 @@
+// The score scale shared by the engine, the runner and the developer tools: centipawns
+// for the static evaluation and, above every static score, the mate scores. A mate in
+// p plies scores mateScore - p for the side that mates and p - mateScore for the side
+// that is mated, so a nearer mate always scores better and every part that reads a
+// score (search, table, UCI text, runner) agrees on what it means.
+#pragma once
+
+#include <cstdint>
+
+namespace kovalt {
+
+// Mate on the board now (negated: the side to move is mated).
+inline constexpr int mateScore = 30000;
+// Farther than every score, mates included: a window from -infiniteScore to
+// infiniteScore cuts nothing, and one beyond it is outside every estimate.
+inline constexpr int infiniteScore = 32000;
+// The longest mate, in plies, that the scale tells apart from a static score. The
+// search never goes this deep, so no mate it finds is taken for a static score.
+inline constexpr int maxMatePly = 999;
+// |score| at or above: a mate score.
+inline constexpr int mateBound = mateScore - maxMatePly;
+// The largest static score: the evaluation is clamped to it, so that no position
+// reads as a mate however much material it has.
+inline constexpr int maxStaticScore = mateBound - 1;
+// A window beyond it is about mates, where the static margins of the forward pruning
+// prove nothing: no pruning there.
+inline constexpr int noPruningBound = maxStaticScore;
+// A null move that scores above it claims a mate found after passing, which proves
+// nothing about the position itself: such a score is not returned.
+inline constexpr int untrustedMateBound = maxStaticScore - 1;
+
+// The score of mating in p plies.
+constexpr int mateInPlies(int ply) { return mateScore - ply; }
+// The score of being mated in p plies.
+constexpr int matedInPlies(int ply) { return ply - mateScore; }
+constexpr bool isMateScore(int score) { return score >= mateBound || score <= -mateBound; }
+
+// The score of UCI's "mate n": n > 0, the side to move mates with its n-th move
+// (2n - 1 plies); n < 0, it is mated after -n moves (-2n plies). 64 bits, as the
+// runner reads n from an engine's text before it clamps the result.
+constexpr int64_t scoreOfMateMoves(int64_t n) { return n > 0 ? mateScore + 1 - 2 * n : -mateScore - 2 * n; }
+// The n of UCI's "mate n" for a mate score (isMateScore); 0 when mated now.
+constexpr int mateMovesOf(int score) { return score > 0 ? (mateScore + 1 - score) / 2 : -((score + mateScore) / 2); }
+
+}  // namespace kovalt
