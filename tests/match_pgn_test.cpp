@@ -54,6 +54,13 @@ TEST(MatchPgn, WritesTagsMovesNotesAndResult) {
               "{+M1/3 0.01s} {black mates} 0-1\n\n");
 }
 
+TEST(MatchPgn, AMoverThatIsMatedIsWrittenWithAPlainDistance) {
+    GameRecord g = foolsMate();
+    g.notes[1] = {matedInPlies(4), 6, 0.5};
+    const std::string pgn = toPgn(g, "Test", "2026.01.02");
+    EXPECT_NE(pgn.find("1... e5 {-M2/6 0.50s}"), std::string::npos) << pgn;
+}
+
 TEST(MatchPgn, ReadsBackItsOwnGames) {
     GameRecord a = foolsMate();
     GameRecord b;

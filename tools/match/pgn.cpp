@@ -57,7 +57,7 @@ std::string noteText(const MoveNote& note) {
     } else if (note.score >= mateBound) {
         score = "+M" + std::to_string(mateMovesOf(note.score));
     } else if (note.score <= -mateBound) {
-        score = "-M" + std::to_string(mateMovesOf(note.score));
+        score = "-M" + std::to_string(-mateMovesOf(note.score));
     } else {
         std::snprintf(buffer, sizeof buffer, "%+.2f", note.score / 100.0);
         score = buffer;
