@@ -51,16 +51,11 @@ struct Hints {
     bool tacticalOnly = false;
 };
 
+// The tactical-only list takes no killers, refutation or history: the ones in the
+// hints of such a case are the picker's to ignore, and the oracle ignores them too.
 void prepare(Moves& moves, const Board& board, const Hints& s, History* history) {
-    moves.index = moves.end = 0;
-    moves.stage = board.inCheck() ? 8 : 0;
-    moves.tacticalOnly = s.tacticalOnly;
-    moves.hashMove[0] = s.hash[0];
-    moves.hashMove[1] = s.hash[1];
-    moves.killer[0] = s.killer[0];
-    moves.killer[1] = s.killer[1];
-    moves.refutation = s.refutation;
-    moves.history = history;
+    if (s.tacticalOnly) moves.startCaptures(board.inCheck(), s.hash);
+    else moves.startMain(board.inCheck(), s.hash, s.killer, s.refutation, history);
 }
 
 std::vector<Item> drawAll(Moves& moves, const Board& board) {
