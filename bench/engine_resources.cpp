@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 #include "util/convert.hpp"
 
 using namespace kovalt;

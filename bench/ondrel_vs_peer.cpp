@@ -16,7 +16,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 #include "util/util.hpp"
 
 using namespace kovalt;

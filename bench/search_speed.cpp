@@ -16,7 +16,7 @@
 
 #include "../tests/search_helpers.hpp"
 #include "board/board.hpp"
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 #include "search/positions.hpp"
 #include "util/util.hpp"
 

@@ -8,7 +8,7 @@ source scripts/deps.sh
 each=${1:-15}
 shift || true
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVALT_NATIVE=OFF \
-  -DKOVALT_TESTS=ON -DKOVALT_BENCH=OFF -DKOVALT_FUZZ=ON -DKOVALT_SANITIZE=address,undefined >/dev/null
+  -DKOVALT_TESTS=ON -DKOVALT_BENCH=OFF -DKOVALT_TOOLS=OFF -DKOVALT_FUZZ=ON -DKOVALT_WERROR=ON -DKOVALT_SANITIZE=address,undefined >/dev/null
 if [ $# -gt 0 ]; then
   fuzzers="$*"
 else

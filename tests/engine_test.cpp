@@ -1,4 +1,4 @@
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 
 #include <gtest/gtest.h>
 

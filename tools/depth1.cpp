@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "board/board.hpp"
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 #include "util/util.hpp"
 
 using namespace kovalt;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "board/move.hpp"
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 
 namespace kovalt {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "board/board.hpp"
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 #include "runner/judge.hpp"
 #include "runner/options.hpp"
 #include "runner/table.hpp"

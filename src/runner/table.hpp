@@ -4,7 +4,7 @@
 #include <string>
 
 #include "board/move.hpp"
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 
 namespace kovalt {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board/board.hpp"
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 #include "runner/judge.hpp"
 #include "runner/table.hpp"
 #include "util/convert.hpp"

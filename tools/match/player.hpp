@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/types.hpp"
-#include "runner/engine.hpp"
+#include "client/engine.hpp"
 
 namespace kovalt::match {
 

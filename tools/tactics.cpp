@@ -402,7 +402,7 @@ int main(int argc, char** argv) {
         const std::vector<const Candidate*> suite = select(kept, s);
         std::ofstream out(s.out);
         out << "# Kovalt's tactical suite: positions from played games where one move wins clearly.\n"
-               "# Made by bench/tactics with " << s.engine << " as the judge (depths " << s.scanDepth << " and "
+               "# Made by tools/tactics with " << s.engine << " as the judge (depths " << s.scanDepth << " and "
             << s.depth << ", two lines): the key move gains at least " << s.minScore << " cp and beats the\n"
                "# second best by at least " << s.margin << " cp, the second best is at most " << s.maxSecond
             << " cp, the position a ply earlier within " << s.maxBefore << " cp of equal.\n"
