@@ -63,17 +63,13 @@ int main() {
         for (int r = 0; r < rounds; ++r)
             for (const auto& b : boards) {
                 Moves& m = *moves;
-                m.index = m.end = 0;
-                m.stage = b->inCheck() ? 8 : 0;
-                m.tacticalOnly = tacticalOnly;
-                m.hashMove[0] = m.hashMove[1] = 0;
-                m.killer[0] = m.killer[1] = m.refutation = 0;
-                m.history = &history;
+                if (tacticalOnly) m.startCaptures(b->inCheck());
+                else m.startMain(b->inCheck(), Moves::noMoves, Moves::noMoves, 0, &history);
                 for (;;) {
                     const MoveItem& x = m.selectMove(*b);
                     if (x.move == 0) break;
                     ++handed;
-                    if (stopAtQuiet && m.stage > 3 && m.stage != 8) break;
+                    if (stopAtQuiet && m.stage > Moves::goodTactical && m.stage != Moves::evasions) break;
                 }
             }
         const double t = seconds(std::chrono::steady_clock::now() - start);

@@ -31,15 +31,12 @@ TEST(PickerAllocation, SelectMoveAllocatesNothing) {
         board->set(fen);
         testing::legalMoves(*board, *legal);
         for (int mode = 0; mode < 2; ++mode) {
-            moves->index = moves->end = 0;
-            moves->stage = board->inCheck() ? 8 : 0;
-            moves->tacticalOnly = mode == 1;
-            moves->hashMove[0] = legal->end ? legal->item[0].move : 0;
-            moves->hashMove[1] = static_cast<Move>(random() & 0xFFFF);
-            moves->killer[0] = legal->end > 1 ? legal->item[legal->end - 1].move : 0;
-            moves->killer[1] = legal->end > 2 ? legal->item[legal->end / 2].move : 0;
-            moves->refutation = legal->end > 3 ? legal->item[1].move : 0;
-            moves->history = history.get();
+            const Move hash[2] = {legal->end ? legal->item[0].move : Move(0), static_cast<Move>(random() & 0xFFFF)};
+            const Move killers[2] = {legal->end > 1 ? legal->item[legal->end - 1].move : Move(0),
+                                     legal->end > 2 ? legal->item[legal->end / 2].move : Move(0)};
+            const Move refutation = legal->end > 3 ? legal->item[1].move : 0;
+            if (mode == 1) moves->startCaptures(board->inCheck(), hash);
+            else moves->startMain(board->inCheck(), hash, killers, refutation, history.get());
 
             allocations = 0;
             counting = true;

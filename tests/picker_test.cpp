@@ -51,16 +51,11 @@ struct Hints {
     bool tacticalOnly = false;
 };
 
+// The tactical-only list takes no killers, refutation or history: the ones in the
+// hints of such a case are the picker's to ignore, and the oracle ignores them too.
 void prepare(Moves& moves, const Board& board, const Hints& s, History* history) {
-    moves.index = moves.end = 0;
-    moves.stage = board.inCheck() ? 8 : 0;
-    moves.tacticalOnly = s.tacticalOnly;
-    moves.hashMove[0] = s.hash[0];
-    moves.hashMove[1] = s.hash[1];
-    moves.killer[0] = s.killer[0];
-    moves.killer[1] = s.killer[1];
-    moves.refutation = s.refutation;
-    moves.history = history;
+    if (s.tacticalOnly) moves.startCaptures(board.inCheck(), s.hash);
+    else moves.startMain(board.inCheck(), s.hash, s.killer, s.refutation, history);
 }
 
 std::vector<Item> drawAll(Moves& moves, const Board& board) {
@@ -346,6 +341,32 @@ TEST_F(PickerOnPositions, ExhaustedPickerKeepsAnsweringNoMove) {
     const uint64_t end = moves->end;
     for (int i = 0; i < 400; ++i) EXPECT_EQ(moves->selectMove(*board).move, 0);
     EXPECT_EQ(moves->end, end);
+}
+
+// A start sets the whole picker state: a list reused after any earlier use, finished
+// or broken off, in another position and mode, hands out what a fresh list does.
+TEST_F(PickerOnPositions, StartOnAUsedListActsAsOnAFreshOne) {
+    auto board = std::make_unique<Board>();
+    auto used = std::make_unique<Moves>();
+    auto history = std::make_unique<History>();
+    std::mt19937 random(515);
+    randomHistory(*history, random);
+    const size_t n = std::min<size_t>(positions->size(), 120);
+    for (size_t p = 0; p < n; ++p) {
+        const std::string& fen = (*positions)[p];
+        board->set(fen);
+        const bool tacticalOnly = p % 3 == 1;
+        const Hints s = randomSetup(*board, random, tacticalOnly);
+        // The earlier use: the other mode, drawn whole or only partly.
+        const Hints before = randomSetup(*board, random, !tacticalOnly);
+        prepare(*used, *board, before, history.get());
+        for (size_t k = 0, stop = p % 2 ? 3 : 300; k < stop && used->selectMove(*board).move != 0; ++k) {
+        }
+        prepare(*used, *board, s, history.get());
+        auto fresh = std::make_unique<Moves>();
+        prepare(*fresh, *board, s, history.get());
+        EXPECT_EQ(drawAll(*used, *board), drawAll(*fresh, *board)) << fen;
+    }
 }
 
 // --- the picker's documented cases -------------------------------------------------

@@ -31,6 +31,22 @@ struct History {
 // the move half of item[end] and advance end; they never reset the list.
 struct Moves {
     static constexpr int capacity = 256;
+    static constexpr Move noMoves[2] = {0, 0};  // for a start without hash moves or killers
+
+    // The picker's stages, in the order a list goes through them; a position in check
+    // starts at evasions, which hands out every legal move.
+    enum Stage : uint32_t {
+        firstHash = 0,
+        secondHash = 1,
+        tactical = 2,
+        goodTactical = 3,
+        firstKiller = 4,
+        secondKiller = 5,
+        refutationMove = 6,
+        quiet = 7,
+        evasions = 8,
+        rest = 9
+    };
 
     MoveItem item[capacity] = {};
     uint64_t index = 0;
@@ -42,9 +58,41 @@ struct Moves {
     History* history = nullptr;
     uint32_t stage = 0;
 
+    // The ways to start the picker on a position. Each resets the picker's whole state
+    // (the items are overwritten as the list fills); then selectMove is called with the
+    // same position until it hands out move 0.
+    //
+    // Every legal move: the hash moves, the tactical moves that do not lose material,
+    // the killers and the refutation move, the quiet moves ordered by the history, the
+    // losing tactical moves (the search nodes and the root list).
+    void startMain(bool inCheck, const Move (&hash)[2], const Move (&killers)[2], Move counter,
+                   History* quietHistory) {
+        start(inCheck, false, hash, killers, counter, quietHistory);
+    }
+    // The hash moves, then the tactical moves only, losing ones included; in check every
+    // evasion (ProbCut and the quiescence searches). Killers and history would never be
+    // read here: this list ends before the quiet stage.
+    void startCaptures(bool inCheck, const Move (&hash)[2] = noMoves) {
+        start(inCheck, true, hash, noMoves, 0, nullptr);
+    }
+
     // The staged picker: hands out the next item; its move is 0 once the list is done.
     MoveItem& selectMove(const Board& board);
     std::string toString() const;
+
+private:
+    void start(bool inCheck, bool onlyTactical, const Move (&hash)[2], const Move (&killers)[2], Move counter,
+               History* quietHistory) {
+        index = end = 0;
+        stage = inCheck ? evasions : firstHash;
+        tacticalOnly = onlyTactical;
+        hashMove[0] = hash[0];
+        hashMove[1] = hash[1];
+        killer[0] = killers[0];
+        killer[1] = killers[1];
+        refutation = counter;
+        history = quietHistory;
+    }
 };
 
 // A principal variation; whoever appends stops at 128 moves.

@@ -32,19 +32,6 @@ constexpr int16_t refutationValue = 8;
 constexpr int16_t duplicate = -32768;   // a generated move that was handed out already
 constexpr int badCapturePenalty = 17920;  // puts losing captures below every quiet move
 
-enum Stage : uint32_t {
-    firstHash = 0,
-    secondHash = 1,
-    tactical = 2,
-    goodTactical = 3,
-    firstKiller = 4,
-    secondKiller = 5,
-    refutationMove = 6,
-    quiet = 7,
-    evasions = 8,
-    rest = 9
-};
-
 // Highest value first; equal values keep their order, so ties follow generation order.
 void insertionSort(MoveItem* first, MoveItem* last) {
     for (MoveItem* i = first + 1; i < last; ++i) {

@@ -111,11 +111,7 @@ bool Task::pruneByNullMove(int& result, int staticEval, int alpha, int beta, int
 bool Task::pruneByProbCut(int& result, int alpha, int beta, int depth, const Move (&hashMove)[2]) {
     const int probBeta = beta + probCutMargin(depth);
     Moves list;
-    list.tacticalOnly = true;
-    list.hashMove[0] = hashMove[0];
-    list.hashMove[1] = hashMove[1];
-    list.history = &history;
-    list.stage = board->inCheck() ? 8 : 0;
+    list.startCaptures(board->inCheck(), hashMove);
     for (Move m; (m = list.selectMove(*board).move) != 0;) {
         if (board->see(m) < 0) continue;
         make(m);
@@ -222,14 +218,8 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
 
     // Moves.
     Moves list;
-    list.hashMove[0] = hashMove[0];
-    list.hashMove[1] = hashMove[1];
-    list.killer[0] = killer[ply][0];
-    list.killer[1] = killer[ply][1];
     const Move previous = line.n > 0 ? line.move[line.n - 1] : Move(0);
-    list.refutation = refutation[previous & 0xFFF];
-    list.history = &history;
-    list.stage = inCheck ? 8 : 0;
+    list.startMain(inCheck, hashMove, killer[ply], refutation[previous & 0xFFF], &history);
     int quiets = 0;
     bool singular = false;
 
@@ -416,11 +406,7 @@ int Task::qs(int alpha, int beta, int depth) {
     const bool recapturesOnly = !inCheck && depth >= recaptureOnlyPlies && line.n > 0;
     const Square lastTarget = line.n > 0 ? moveTo(line.move[line.n - 1]) : Square(0);
     Moves list;
-    list.tacticalOnly = true;
-    list.hashMove[0] = hashMove[0];
-    list.hashMove[1] = hashMove[1];
-    list.history = &history;
-    list.stage = inCheck ? 8 : 0;
+    list.startCaptures(inCheck, hashMove);
     for (Move m; (m = list.selectMove(b).move) != 0;) {
         if (recapturesOnly && moveTo(m) != lastTarget) continue;
         if (!inCheck && b.see(m) < 0) continue;  // losing captures are not worth a look

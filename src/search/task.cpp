@@ -59,13 +59,7 @@ void Task::position(const Board& root) {
     Entry::Data hit;
     const bool found = tt && tt->probe(board->key(), hit);
     moves = Moves{};
-    moves.hashMove[0] = found ? hit.move[0] : Move(0);
-    moves.hashMove[1] = found ? hit.move[1] : Move(0);
-    moves.killer[0] = killer[2][0];
-    moves.killer[1] = killer[2][1];
-    moves.refutation = refutation[2];
-    moves.history = &history;
-    moves.stage = board->inCheck() ? 8 : 0;
+    moves.startMain(board->inCheck(), found ? hit.move : Moves::noMoves, killer[2], refutation[2], &history);
     // A position the front end would refuse (its moves could overrun a move list), or
     // with no record left for a move, is given no root move: its search ends at once
     // with move 0. The front end never hands such a position over.

@@ -56,15 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (word[1] == word[0]) word[1] = 0;
     if (word[3] == word[2]) word[3] = 0;
     Moves& m = *moves;
-    m.index = m.end = 0;
-    m.stage = board->inCheck() ? 8 : 0;
-    m.tacticalOnly = (flags & 1) != 0;
-    m.hashMove[0] = word[0];
-    m.hashMove[1] = word[1];
-    m.killer[0] = word[2];
-    m.killer[1] = word[3];
-    m.refutation = word[4];
-    m.history = (flags & 2) ? &history : nullptr;
+    const Move hash[2] = {word[0], word[1]};
+    const Move killers[2] = {word[2], word[3]};
+    if (flags & 1) m.startCaptures(board->inCheck(), hash);
+    else m.startMain(board->inCheck(), hash, killers, word[4], (flags & 2) ? &history : nullptr);
     history.good[1 + flags % 12][flags % 64] = static_cast<uint16_t>(flags * 97);
 
     bool seen[4096 * 8] = {};

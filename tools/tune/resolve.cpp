@@ -47,8 +47,7 @@ public:
             return e(b, -fullWindow, fullWindow);
         }
         Moves list;
-        list.tacticalOnly = true;
-        list.stage = inCheck ? 8 : 0;  // in check: every evasion
+        list.startCaptures(inCheck);  // in check: every evasion
         for (Move m; (m = list.selectMove(b).move) != 0;) {
             if (!inCheck && b.see(m) < 0) continue;
             b.update(m);
