@@ -13,6 +13,7 @@
 
 #include "bench_signature.hpp"
 #include "board/selftest.hpp"
+#include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
 #include "uci/local.hpp"
@@ -21,10 +22,6 @@ using namespace kovalt;
 using namespace kovalt::testing;
 
 namespace {
-
-std::string ondrel() { return binaryDir() + "/ondrel"; }
-
-bool startsWith(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
 
 const std::vector<std::string> startDiagram{
     "  a b c d e f g h",

@@ -7,6 +7,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
 
@@ -15,15 +16,11 @@ using namespace kovalt::testing;
 
 namespace {
 
-std::string ondrel() { return binaryDir() + "/ondrel"; }
-
 std::string polyglot() {
     for (const std::string path : {"/usr/games/polyglot", "/usr/bin/polyglot"})
         if (::access(path.c_str(), X_OK) == 0) return path;
     return {};
 }
-
-bool startsWith(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
 
@@ -17,15 +18,6 @@ using namespace kovalt;
 using namespace kovalt::testing;
 
 namespace {
-
-std::string ondrel() { return binaryDir() + "/ondrel"; }
-
-bool startsWith(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
-
-size_t countPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); }));
-}
 
 // The move of a "bestmove" line.
 std::string bestOf(const std::string& line) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/move.hpp"
+#include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "search/search.hpp"
 #include "search_helpers.hpp"
@@ -32,8 +33,6 @@ constexpr uint64_t denseDepthOneNodes = 200000;
 
 // A middlegame with many root moves, some of them captures.
 constexpr const char* middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 1";
-
-std::string ondrel() { return binaryDir() + "/ondrel"; }
 
 }  // namespace
 
