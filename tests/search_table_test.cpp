@@ -74,7 +74,7 @@ TEST_F(Table, AShrunkTableKeepsItsFirstEntriesAndGrowsBackEmpty) {
 
 TEST(TableMemory, ClearEmptiesSmallAndLargeTables) {
     // Below and above the size from which a clear drops the pages instead of writing.
-    for (const uint64_t mb : {uint64_t(2), uint64_t(256)}) {
+    for (const uint64_t mb : {uint64_t(2), uint64_t(2048)}) {
         TranspositionTable table;
         table.resize(mb * megabyte);
         table.clear();

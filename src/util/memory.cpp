@@ -13,7 +13,11 @@ namespace kovalt {
 namespace {
 
 // Blocks up to this size are zeroed by writing, larger ones by dropping their pages.
-constexpr size_t zeroByWritingMax = size_t(64) << 20;
+// Writing 1 GB takes about a tenth of a second; dropping a block costs the searches
+// that follow a page fault for every 4 kB they touch again, which is dearer than the
+// writing for any table that is cleared often ("bench" clears its 256 MB table at every
+// position, a game its table at every "ucinewgame").
+constexpr size_t zeroByWritingMax = size_t(1) << 30;
 
 size_t pageSize() {
     static const size_t size = [] {
