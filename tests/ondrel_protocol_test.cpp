@@ -193,6 +193,8 @@ TEST(OndrelProtocol, SearchmovesTakesTheMovesAfterTheKeywordOnce) {
         {"go depth 3 searchmoves e2e4 e2e4", {"e2e4"}, 1},
         {"go searchmoves e2e4 d2d4 e2e4 depth 3", {"e2e4", "d2d4"}, 2},
         {"go searchmoves e2e5 b1c3 depth 3 g1f3", {"b1c3"}, 1},
+        // A limit without its value does not swallow the keyword behind it.
+        {"go depth searchmoves f2f3 e2e4", {"f2f3", "e2e4"}, 0},
     };
     engine.send("setoption name MultiPV value 3");
     for (const Case& c : cases) {

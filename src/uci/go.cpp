@@ -169,7 +169,9 @@ Uci::GoWords Uci::readGo(std::string_view text) {
             // A value that does not read makes the whole "go" doubtful: it is answered
             // and the search is kept short rather than run without the limit meant.
             std::string why;
-            if (i + 1 == list.size()) {
+            // A keyword where the value should be is a missing value, not one that does
+            // not read: the keyword keeps its own meaning ("go depth searchmoves e2e4").
+            if (i + 1 == list.size() || isGoKeyword(list[i + 1])) {
                 why = "no value";
             } else {
                 try {
