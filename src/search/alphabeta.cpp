@@ -195,8 +195,7 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
 
     const bool inCheck = b.inCheck();
     bool pruning = !pvNode && !inCheck && a < noPruningBound && bb > -noPruningBound;
-    const Move noMoves[2] = {0, 0};
-    const Move (&hashMove)[2] = found ? hit.move : noMoves;
+    const Move (&hashMove)[2] = found ? hit.move : Moves::noMoves;
 
     // Forward pruning.
     if (pruning && excluded == 0) {

@@ -55,32 +55,29 @@ std::string Info::toUCI(const TranspositionTable& table, uint64_t nodeCount) con
 // The pieces every report has: time in milliseconds, nodes, and the speed once a
 // time has been measured.
 std::string Info::clockToUCI(uint64_t nodeCount) const {
-    // The clock of a task that has not finished a root move yet may still read NaN.
-    const double seconds = std::isnan(time) || time < 0 ? 0.0 : time;
-    const auto milliseconds = static_cast<uint64_t>(seconds * 1000);
-    std::string text = joinParts(" time ", milliseconds, " nodes ", nodeCount);
-    if (seconds > 0) text += joinParts(" nps ", static_cast<uint64_t>(double(nodeCount) / seconds));
+    const double s = seconds();
+    std::string text = joinParts(" time ", static_cast<uint64_t>(s * 1000), " nodes ", nodeCount);
+    if (s > 0) text += joinParts(" nps ", static_cast<uint64_t>(double(nodeCount) / s));
     return text;
 }
 
 std::string Info::toUCI(const TranspositionTable& table, uint64_t nodeCount, int count) const {
     std::string text;
-    const int used = multiPV < maxLines ? multiPV : maxLines;
+    const int used = linesInUse();
     const int lines = count < used ? count : used;
-    const double seconds = std::isnan(time) || time < 0 ? 0.0 : time;
     for (int i = 0; i < lines; ++i) {
         if (i > 0) text += '\n';
         text += joinParts("info depth ", depth[i], " seldepth ", seldepth[i]);
         if (used > 1) text += joinParts(" multipv ", i + 1);
         text += joinParts(" score ", scoreToUCI(score[i]), clockToUCI(nodeCount));
-        if (seconds > reportFillAfter) text += joinParts(" hashfull ", table.hashfull());
+        if (seconds() > reportFillAfter) text += joinParts(" hashfull ", table.hashfull());
         text += joinParts(" pv ", pv[i].toString());
     }
     return text;
 }
 
 int Info::searchedLines() const {
-    const int used = multiPV < maxLines ? multiPV : maxLines;
+    const int used = linesInUse();
     int n = 0;
     while (n < used && pv[n].n > 0) ++n;
     return n;

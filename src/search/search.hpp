@@ -8,6 +8,7 @@
 // thread and the main task change (time budget, ponder flag). Everything else a task
 // touches is its own, and the front end reads it only after the threads are joined.
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -124,6 +125,10 @@ struct Info {
     std::string unsearchedToUCI(uint64_t nodeCount) const;
 
 private:
+    int linesInUse() const { return multiPV < maxLines ? multiPV : maxLines; }
+    // The time of the report in seconds: 0 while the clock of a task that has not
+    // finished a root move yet still reads NaN.
+    double seconds() const { return std::isnan(time) || time < 0 ? 0.0 : time; }
     std::string clockToUCI(uint64_t nodeCount) const;
 };
 
