@@ -22,15 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include "client/engine.hpp"
-#include "util/convert.hpp"
+#include "engine_io.hpp"
 
 using namespace kovalt;
-using Clock = std::chrono::steady_clock;
+using namespace kovalt::bench;
 
 namespace {
-
-constexpr auto readDeadline = std::chrono::minutes(10);
 
 struct Settings {
     std::string engine = "build/ondrel";
@@ -40,53 +37,6 @@ struct Settings {
     int repeat = 3;
     std::string only;
 };
-
-std::vector<int> readList(std::string_view text) {
-    std::vector<int> out;
-    while (!text.empty()) {
-        const size_t comma = text.find(',');
-        out.push_back(static_cast<int>(toInt(text.substr(0, comma))));
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    }
-    return out;
-}
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Waits for a line that starts with `prefix`; the time it came.
-Clock::time_point await(Engine& engine, std::string_view prefix) {
-    const auto deadline = Clock::now() + readDeadline;
-    for (;;) {
-        const auto line = engine.receiveUntil(deadline);
-        if (!line) throw EngineError("no '" + std::string(prefix) + "' within the deadline");
-        if (line->rfind(prefix, 0) == 0) return Clock::now();
-    }
-}
-
-// Sends the line, then "isready"; the seconds until "readyok".
-double timed(Engine& engine, const std::string& line) {
-    const auto start = Clock::now();
-    engine.send(line);
-    engine.send("isready");
-    return seconds(await(engine, "readyok") - start);
-}
-
-// Resident memory of the process in MB, from /proc/PID/status.
-double residentMb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return -1;
-}
-
-std::unique_ptr<Engine> launch(const std::string& path) {
-    auto engine = std::make_unique<Engine>(path);
-    engine->start();
-    engine->send("uci");
-    await(*engine, "uciok");
-    timed(*engine, "position startpos");
-    return engine;
-}
 
 // One search of the budget; the seconds from the end of the budget to "bestmove".
 double lateness(Engine& engine, int movetime) {

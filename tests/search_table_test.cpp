@@ -73,7 +73,7 @@ TEST_F(Table, AShrunkTableKeepsItsFirstEntriesAndGrowsBackEmpty) {
 }
 
 TEST(TableMemory, ClearEmptiesSmallAndLargeTables) {
-    // Below and above the size from which a clear drops the pages instead of writing.
+    // A small table, and one large enough to be written by several threads.
     for (const uint64_t mb : {uint64_t(2), uint64_t(2048)}) {
         TranspositionTable table;
         table.resize(mb * megabyte);
@@ -188,7 +188,7 @@ TEST_F(Table, ProbeRefreshesOnlyTheAge) {
     EXPECT_EQ(stored.move[0], 3);
 }
 
-TEST_F(Table, DateWrapsRound) {
+TEST_F(Table, DatesGoRoundWithoutRewritingTheEntries) {
     TranspositionTable t;
     t.resize(megabyte);
     t.clear();
@@ -196,17 +196,28 @@ TEST_F(Table, DateWrapsRound) {
     t.newSearch();
     EXPECT_EQ(t.date, 2);
     while (t.date < 5) t.newSearch();
-    t.store(keyOf(0, 1), 0, 0, 0, Bound::exact, 2, false, 0);  // depth 2 at date 5
+    t.store(keyOf(0, 1), 0, 0, 0, Bound::exact, 20, false, 0);  // depth 20 at date 5
     while (t.date < 63) t.newSearch();
-    t.store(keyOf(0, 2), 0, 0, 0, Bound::exact, 1, false, 0);  // depth 1 at date 63
-    EXPECT_EQ(t.entry[1].load().age(), 63);
+    t.store(keyOf(0, 2), 0, 0, 0, Bound::exact, 1, false, 0);   // depth 1 at date 63
     t.newSearch();
     EXPECT_EQ(t.date, 1);
-    EXPECT_EQ(t.entry[0].load().age(), 0);
-    EXPECT_EQ(t.entry[1].load().age(), 0);
-    EXPECT_EQ(t.entry[1].load().depth(), 1);  // only the ages go
-    // With the ages gone the two entries compare by depth alone.
-    EXPECT_LT(t.entry[1].load().info, t.entry[0].load().info);
+    t.store(keyOf(0, 3), 0, 0, 0, Bound::exact, 1, false, 0);   // depth 1 at date 1
+    // The entries keep their ages: nothing was rewritten.
+    EXPECT_EQ(t.entry[0].load().age(), 5);
+    EXPECT_EQ(t.entry[1].load().age(), 63);
+    EXPECT_EQ(t.entry[2].load().age(), 1);
+    // Ages are distances back round the cycle: date 5 is 59 searches back, date 63 one,
+    // so the deep entry of date 5 goes first, then the one of date 63.
+    EXPECT_LT(t.keepValue(t.entry[0].load().info), t.keepValue(t.entry[1].load().info));
+    EXPECT_LT(t.keepValue(t.entry[1].load().info), t.keepValue(t.entry[2].load().info));
+    t.store(keyOf(0, 4), 0, 0, 0, Bound::exact, 1, false, 0);
+    EXPECT_EQ(t.entry[0].load().key, 4u);
+    t.store(keyOf(0, 5), 0, 0, 0, Bound::exact, 1, false, 0);
+    EXPECT_EQ(t.entry[1].load().key, 5u);
+    // Within one date the depth decides, and an empty entry goes before any other.
+    EXPECT_LT(t.keepValue(Entry::pack(false, Bound::exact, 3, 1)), t.keepValue(Entry::pack(false, Bound::exact, 4, 1)));
+    EXPECT_EQ(t.keepValue(0), 0);
+    EXPECT_LT(t.keepValue(0), t.keepValue(Entry::pack(false, Bound::none, 0, 2)));
 }
 
 TEST_F(Table, MateScoresCountFromTheStoredNode) {

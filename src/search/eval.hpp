@@ -64,7 +64,7 @@ public:
         {0x100000, 0x2000},    {0x100000, 0x200},    {0x100100, 0x100000}, {0x101000, 0x100000}};
 
     // The pawn cache never grows beyond this many entries, whatever the table size:
-    // per task and zeroed at every search, a larger one costs more than it saves.
+    // one per task, a larger one costs more memory than it saves time.
     static constexpr uint64_t maxCacheEntries = uint64_t(1) << 20;
     static constexpr uint64_t cacheEntryBytes = 384;  // table bytes per pawn-cache entry
 

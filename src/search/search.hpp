@@ -179,7 +179,10 @@ struct Task {
     template <Copy C = Copy::on>
     void position(const Board& root);
 
-    // Zeroes the learnt tables: pawn cache, killers, refutations, history.
+    // Zeroes what a search learns about moves: killers, refutations, history. (The
+    // pawn cache is not among them: what it holds depends on the pawns and kings
+    // alone, so it stays right from search to search and is emptied only with the
+    // table, for a new game.)
     void clearTables();
     // The reset before a launch: lines, counters and results emptied, the stop flag
     // cleared; a non-empty `searchMoves` list replaces the root list.

@@ -43,12 +43,15 @@ void TranspositionTable::clear() {
 }
 
 void TranspositionTable::newSearch() {
-    if (date >= Entry::maxAge) {
-        date = 0;
-        const uint64_t keep = ~(uint64_t(~ageMask & 0xFFFF) << 32);
-        for (Entry& e : entry) e.word[0].fetch_and(keep, std::memory_order_relaxed);
-    }
-    ++date;
+    // The dates go round 1, 2, ..., 63, 1, ... with nothing rewritten: the replacement
+    // reads an age as a distance back from the current date.
+    date = date >= Entry::maxAge ? 1 : date + 1;
+}
+
+uint16_t TranspositionTable::keepValue(uint16_t info) const {
+    if (info == 0) return 0;  // never written: the first to go
+    const unsigned back = (unsigned(date) + Entry::maxAge - unsigned(info >> ageShift)) % Entry::maxAge;
+    return static_cast<uint16_t>((Entry::maxAge - back) << ageShift | (info & ageMask));
 }
 
 bool TranspositionTable::probe(uint64_t key, Entry::Data& found) {
@@ -89,10 +92,14 @@ void TranspositionTable::store(uint64_t key, int ply, int value, int eval, Bound
         return;
     }
 
-    // Replace the smallest info word; on equal words the lower index.
+    // Replace the entry least worth keeping; on equal values the lower index.
     Entry* victim = first;
+    uint16_t lowest = keepValue(first->info());
     for (int i = 1; i < bucketSize; ++i)
-        if (first[i].info() < victim->info()) victim = first + i;
+        if (const uint16_t worth = keepValue(first[i].info()); worth < lowest) {
+            victim = first + i;
+            lowest = worth;
+        }
     victim->word[0].store(Entry::firstWord(check, info, v), std::memory_order_relaxed);
     victim->word[1].store(Entry::secondWord(s, move, 0), std::memory_order_relaxed);
 }

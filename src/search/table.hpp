@@ -15,8 +15,7 @@ namespace kovalt {
 enum class Bound : uint8_t { none = 0, upper = 1, lower = 2, exact = 3 };
 
 // A 64-bit word that every thread reads and writes with relaxed atomic accesses. It is
-// a plain word in memory, so that a block of zero bytes from the system is already a
-// table of empty entries, with nothing written to it before the search touches a page.
+// a plain word in memory, so that a block of zero bytes is a table of empty entries.
 struct SharedWord {
     alignas(std::atomic_ref<uint64_t>::required_alignment) mutable uint64_t bits;
 
@@ -37,9 +36,9 @@ struct SharedWord {
 // from an entry are only ordering hints that the move picker tests for legality.
 struct Entry {
     // The fields of an entry, unpacked. info packs, from the lowest bit: singular flag
-    // (1 bit), bound (2 bits), depth (7 bits), age (6 bits); with the age on top,
-    // comparing two info words as numbers compares age, then depth, then bound, then
-    // the flag.
+    // (1 bit), bound (2 bits), depth (7 bits), age (6 bits: the date of the search
+    // that last stored or found it, 1 to 63; 0 only in an empty entry). Below the age,
+    // comparing two info words as numbers compares depth, then bound, then the flag.
     struct Data {
         uint32_t key = 0;  // upper half of the position key; 0 when empty
         uint16_t info = 0;
@@ -100,8 +99,9 @@ static_assert(std::is_trivially_copyable_v<Entry>, "zero bytes are an empty entr
 // The shared table: n + 2 entries (n a power of two) so that the three-entry bucket at
 // the last index n - 1 is whole. No lock: entries are recognised by their check code.
 // resize, clear and newSearch run only while no search thread exists. The entries live
-// in pages from the system: a new table is all zero without being written, only the
-// pages the searches touch become resident, and a smaller table gives the rest back.
+// in pages from the system: resize and clear write every page they add or empty before
+// they return, so that no search pays for the first touch of the table's memory, and
+// a smaller table gives the rest back.
 struct TranspositionTable {
     static constexpr int bucketSize = 3;
     static constexpr uint64_t minBytes = uint64_t(1) << 20;
@@ -121,13 +121,18 @@ struct TranspositionTable {
 
     // n = the largest power of two not above bytes / 16 (bytes raised to 1 MB).
     static uint64_t sizeFor(uint64_t bytes);
-    // n + 2 entries; the entries kept, new ones zero. Nothing is copied or written:
-    // the block grows or shrinks in place or moves as a whole.
+    // n + 2 entries; the entries kept, new ones zero, every page of a larger table
+    // written before it returns; a smaller one gives its pages back.
     void resize(uint64_t bytes);
-    // Every entry zero, then date 1; a large table's pages cease to be resident.
+    // Every entry zero (a large table by several threads), then date 1.
     void clear();
-    // The date of a new search; after 63 every age is cleared and the date is 1.
+    // The date of a new search: 1 to 63, then 1 again. Nothing is rewritten when the
+    // dates go round, whatever the table's size.
     void newSearch();
+    // How much an entry with this info word is worth keeping: empty entries least,
+    // then entries of older searches (the age read as a distance back from the current
+    // date, round the cycle of dates), then shallower ones.
+    uint16_t keepValue(uint16_t info) const;
     // The entry of a key, its age refreshed; false on a miss. The scores are left as
     // stored: fromTable converts them to a node's ply.
     bool probe(uint64_t key, Entry::Data& found);

@@ -72,7 +72,6 @@ void Task::position(const Board& root) {
 template void Task::position<Copy::on>(const Board&);
 
 void Task::clearTables() {
-    if (eval) eval->clearCache();
     for (auto& k : killer) k[0] = k[1] = 0;
     std::fill(std::begin(refutation), std::end(refutation), Move(0));
     history.clear();

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "search/eval.hpp"
 #include "uci/uci.hpp"
 #include "util/memory.hpp"
 
@@ -53,7 +54,10 @@ void Uci::threads(int n) {
 
 void Uci::clearSearch() {
     search.tt->clear();
-    for (auto& task : search.task) task->clearTables();
+    for (auto& task : search.task) {
+        task->clearTables();
+        if (task->eval) task->eval->clearCache();
+    }
 }
 
 void Uci::placeTasks() {

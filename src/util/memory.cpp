@@ -1,6 +1,10 @@
 #include "util/memory.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,12 +16,15 @@ namespace kovalt {
 
 namespace {
 
-// Blocks up to this size are zeroed by writing, larger ones by dropping their pages.
-// Writing 1 GB takes about a tenth of a second; dropping a block costs the searches
-// that follow a page fault for every 4 kB they touch again, which is dearer than the
-// writing for any table that is cleared often ("bench" clears its 256 MB table at every
-// position, a game its table at every "ucinewgame").
-constexpr size_t zeroByWritingMax = size_t(1) << 30;
+// A block is zeroed by writing, so that every page of it is resident and written
+// before a search needs it: a page first touched inside a search costs a fault, and a
+// table of gigabytes has a million of them. Blocks above this size are written by
+// several threads side by side, each a slice of at least this size.
+constexpr size_t zeroSliceMin = size_t(64) << 20;
+// Large blocks are asked for in huge pages where the system has them: a tenth of the
+// faults when the block is written, and far fewer address-translation misses when the
+// search reads it at random.
+constexpr size_t hugePage = size_t(2) << 20;
 
 size_t pageSize() {
     static const size_t size = [] {
@@ -34,14 +41,61 @@ size_t roundUp(size_t bytes) {
     return (bytes + page - 1) / page * page;
 }
 
+void adviseHuge([[maybe_unused]] void* block, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only a hint: without huge pages the block works the same, in small pages.
+    if (size >= hugePage) madvise(block, size, MADV_HUGEPAGE);
+#endif
+}
+
+// Zeros written over [from, from + bytes), by several threads side by side when the
+// block is large.
+void writeZeros(char* from, size_t bytes) {
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::clamp<size_t>(bytes / zeroSliceMin, 1, hardware);
+    const size_t page = pageSize();
+    const size_t slice = (bytes / threads + page - 1) / page * page;
+    // The slices after the first go to helper threads; when a thread cannot be had,
+    // this one writes what is left after its own first slice.
+    std::vector<std::thread> helpers;
+    size_t handedOut = std::min(slice, bytes);
+    for (size_t at = slice; at < bytes && helpers.size() + 1 < threads; at += slice) {
+        const size_t n = std::min(slice, bytes - at);
+        try {
+            helpers.emplace_back([p = from + at, n] { std::memset(p, 0, n); });
+        } catch (const std::system_error&) {
+            break;
+        }
+        handedOut = at + n;
+    }
+    std::memset(from, 0, std::min(slice, bytes));
+    if (handedOut < bytes) std::memset(from + handedOut, 0, bytes - handedOut);
+    for (std::thread& t : helpers) t.join();
+}
+
 }  // namespace
 
 namespace pages {
 
 void* take(size_t bytes) {
     if (bytes == 0) return nullptr;
-    void* block = mmap(nullptr, roundUp(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
+    const size_t size = roundUp(bytes);
+    if (size < hugePage) {
+        void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        return block;
+    }
+    // A start on a huge-page boundary: map a huge page more and cut off the ends.
+    if (size > ~size_t(0) - hugePage) throw std::bad_alloc();
+    void* raw = mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
+    if (aligned > start) munmap(raw, aligned - start);
+    if (const uintptr_t tail = start + size + hugePage - (aligned + size); tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    void* block = reinterpret_cast<void*>(aligned);
+    adviseHuge(block, size);
     return block;
 }
 
@@ -50,7 +104,11 @@ void give(void* block, size_t bytes) {
 }
 
 void* change(void* block, size_t oldBytes, size_t bytes) {
-    if (!block || oldBytes == 0) return take(bytes);
+    if (!block || oldBytes == 0) {
+        void* fresh = take(bytes);
+        if (fresh) writeZeros(static_cast<char*>(fresh), roundUp(bytes));
+        return fresh;
+    }
     if (bytes == 0) {
         give(block, oldBytes);
         return nullptr;
@@ -60,28 +118,31 @@ void* change(void* block, size_t oldBytes, size_t bytes) {
     // again; beyond that page the pages go back to the system.
     if (bytes < oldBytes) std::memset(static_cast<char*>(block) + bytes, 0, std::min(oldBytes, size) - bytes);
     if (size == oldSize) return block;
+    if (size > oldSize) {
+        // A new block, so that it starts on a huge-page boundary, written whole (by
+        // several threads when large); then what the old one held is copied over.
+        void* fresh = take(bytes);
+        writeZeros(static_cast<char*>(fresh), size);
+        std::memcpy(fresh, block, oldSize);
+        give(block, oldBytes);
+        return fresh;
+    }
 #if defined(__linux__)
-    // The kernel moves the page tables: nothing is copied, new pages come zeroed.
+    // Shrinking: the kernel gives the pages beyond the new end back, nothing is copied.
     void* moved = mremap(block, oldSize, size, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     return moved;
 #else
-    void* fresh = take(bytes);
-    std::memcpy(fresh, block, std::min(oldBytes, bytes));
+    void* moved = take(bytes);
+    std::memcpy(moved, block, bytes);
     give(block, oldBytes);
-    return fresh;
+    return moved;
 #endif
 }
 
 void zero(void* block, size_t bytes) {
     if (!block || bytes == 0) return;
-#if defined(__linux__)
-    // A private anonymous page dropped this way reads zero at its next touch. Dropping
-    // costs that touch again (a page fault per page), which for a small block in use
-    // is dearer than writing it: only large blocks are dropped.
-    if (bytes > zeroByWritingMax && madvise(block, roundUp(bytes), MADV_DONTNEED) == 0) return;
-#endif
-    std::memset(block, 0, bytes);
+    writeZeros(static_cast<char*>(block), bytes);
 }
 
 }  // namespace pages

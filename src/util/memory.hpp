@@ -1,9 +1,10 @@
 #pragma once
 // Large blocks straight from the system, for the tables whose size the user chooses.
-// Such memory comes zeroed and costs nothing until a page is first touched, so a table
-// of gigabytes is ready at once and only the pages a search uses become resident; a
-// block that shrinks or is freed goes back to the system at once, which the general
-// allocator does not promise.
+// Every page of a block is written when the block is made, grown or zeroed (large
+// blocks by several threads), so that the work is done when the user sets the size or
+// starts a new game, not inside the first searches' time; large blocks use huge pages
+// where the system has them. A block that shrinks or is freed goes back to the system
+// at once, which the general allocator does not promise.
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -12,15 +13,15 @@
 namespace kovalt {
 
 namespace pages {
-// A zeroed block of at least `bytes` (0 gives none); std::bad_alloc when the system
-// refuses it.
+// A zeroed block of at least `bytes` (0 gives none), its pages not yet touched;
+// std::bad_alloc when the system refuses it.
 void* take(size_t bytes);
 // The block of `bytes` bytes at `block`, grown or shrunk to `bytes` (0 frees it): what it
-// held is kept up to the smaller size, the rest reads zero. std::bad_alloc when the
-// system refuses, the block then unchanged.
+// held is kept up to the smaller size, the rest reads zero, and every page added is
+// written. std::bad_alloc when the system refuses, the block then unchanged.
 void* change(void* block, size_t oldBytes, size_t bytes);
 void give(void* block, size_t bytes);
-// Every byte of the block zero; the pages of a large block cease to be resident.
+// Every byte of the block written zero (a large block by several threads).
 void zero(void* block, size_t bytes);
 }  // namespace pages
 
