@@ -126,14 +126,16 @@ TEST(Ondrel, GoWithABadValueIsAnsweredAtOnceFromDepthOne) {
     quit(engine);
 }
 
-TEST(Ondrel, PositionReportsAnIllegalMoveAndPlaysTheOthers) {
+TEST(Ondrel, PositionWithAnIllegalMoveIsRefusedWhole) {
     Session engine(ondrel());
+    engine.send("position startpos moves e2e4 e7e5");
     engine.send("position startpos moves e2e4 e2e5 e7e5");
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "info error e2e5 is not a legal move");
-    // After 1. e4 e5 white is to move and Nf3 is legal; had e7e5 been refused too,
-    // black would be to move.
+    EXPECT_EQ(*line,
+              "info error position refused, e2e5 is not a legal move (move 2 of the list); the position stays as it was");
+    // After 1. e4 e5 white is to move and Nf3 is legal; had the refused line been
+    // played in part, black would be to move.
     engine.send("go depth 2 searchmoves g1f3");
     auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
