@@ -359,13 +359,31 @@ TEST(Ondrel, XboardIsRefused) {
     EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
 }
 
-TEST(Ondrel, QuietLinesProduceNothing) {
+// Lines that ask nothing, and the accepted commands without an answer, are passed in
+// silence; a line that is no command is told so, and the engine serves on.
+TEST(Ondrel, QuietAndUnknownLines) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> answer;
+    };
+    const std::vector<Case> cases{
+        {"", {}},
+        {"# a note", {}},
+        {"debug on", {}},
+        {"register later", {}},
+        {"UCI", {"info error unknown command: 'UCI'"}},
+        {"hello", {"info error unknown command: 'hello'"}},
+        {"hello world 42", {"info error unknown command: 'hello world 42'"}},
+    };
     Session engine(ondrel());
-    for (const std::string line : {"", "# a note", "UCI", "debug on", "register later", "hello"}) engine.send(line);
-    engine.send("isready");
-    const auto line = engine.readLine();
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "readyok");
+    for (const Case& c : cases) {
+        engine.send(c.line);
+        engine.send("isready");
+        auto lines = engine.readUntil([](const std::string& l) { return l == "readyok"; });
+        ASSERT_TRUE(lines.found) << c.line;
+        lines.lines.pop_back();
+        EXPECT_EQ(lines.lines, c.answer) << c.line;
+    }
     quit(engine);
 }
 
