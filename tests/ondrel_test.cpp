@@ -286,6 +286,44 @@ TEST(Ondrel, InfiniteAndPonderAreAnsweredOnlyAfterStopOrPonderhit) {
     quit(engine);
 }
 
+// A "go" with no limit and without "infinite" is an ordinary search: it answers by
+// itself once its search has run out (a few plies past a forced mate, or at the last
+// depth), where "go infinite" keeps its answer for the "stop".
+TEST(Ondrel, ABareGoAnswersWhenItsSearchRunsOut) {
+    struct Case {
+        std::string fen;
+        std::string best;  // "" for any legal move
+    };
+    const std::vector<Case> cases{
+        {"6k1/8/6K1/8/8/8/8/R7 w - - 0 1", "bestmove a1a8"},  // mate in one
+        {"7k/8/6K1/8/8/8/8/R7 b - - 0 1", "bestmove h8g8"},  // mated in one: one move to make
+        {"k7/8/8/8/8/8/8/7K w - - 0 1", ""},                   // bare kings: the last depth at once
+    };
+    Session engine(ondrel());
+    engine.send("setoption name Hash value 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine.send("position fen " + c.fen);
+        engine.send("go");
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        if (!answer.found) engine.send("stop");  // not to leave a search without a limit
+        ASSERT_TRUE(answer.found);
+        if (!c.best.empty()) {
+            EXPECT_EQ(answer.last(), c.best);
+        }
+
+        engine.send("go infinite");
+        EXPECT_FALSE(engine.readUntilPrefix("bestmove", 300ms).found);
+        engine.send("stop");
+        const auto stopped = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        ASSERT_TRUE(stopped.found);
+        if (!c.best.empty()) {
+            EXPECT_EQ(stopped.last(), c.best);
+        }
+    }
+    quit(engine);
+}
+
 TEST(Ondrel, PonderMoveOnlyWithPonderOn) {
     Session engine(ondrel());
     engine.send("go depth 5");
