@@ -133,3 +133,73 @@ TEST(OndrelPosition, PerftWithARefusedFenKeepsThePositionAsPositionDoes) {
                             [](const std::string& l) { return startsWith(l, "b KQkq"); }));
     quit(engine);
 }
+
+// A move after "moves" that does not play refuses the whole line, wherever it stands:
+// no move of the line is made, the ones before it included.
+TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
+    // The kept position has white to move after 1. e4 e5, where only it lets the queen
+    // out to h5: any other position the refused lines could leave answers otherwise.
+    const std::string kept = "startpos moves e2e4 e7e5";
+    const struct {
+        std::string text;  // after "position"
+        std::string word;
+        int number;
+    } cases[] = {
+        {"startpos moves e2e4 e2e4 e7e5 g1f3", "e2e4", 2},
+        {"startpos moves xyz", "xyz", 1},
+        {"startpos moves d2d4 d7d5 e1e3", "e1e3", 3},
+        {"startpos moves d2d4 d7d5 0000", "0000", 3},
+        {"startpos moves d2d4 moves d7d5", "moves", 2},
+        {"startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 e2e4 e7e5 e1e3 e8e7", "e1e3", 11},
+        {"moves g1f3 e2e4", "e2e4", 2},
+        {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8e7 e4e6", "e4e6", 3},
+        {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e5", "e2e5", 1},
+    };
+    Session engine(ondrel());
+    engine.send("position " + kept);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        engine.send("position " + c.text);
+        const auto line = engine.readLine(slowdown * 10000ms);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(*line, "info error position refused, " + c.word + " is not a legal move (move " +
+                             std::to_string(c.number) + " of the list); the position stays as it was");
+        engine.send("go depth 1 searchmoves d1h5");
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.last(), "bestmove d1h5");
+        EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
+    }
+    quit(engine);
+}
+
+// "startpos", "fen" and "moves" count as whole words only, and the first of them says
+// where the position comes from.
+TEST(OndrelPosition, TheKeywordsAreWholeWords) {
+    const struct {
+        std::string text;        // after "position", sent on the position after 1. e4 e5
+        std::string only;        // a move legal in the position it must leave
+    } cases[] = {
+        // "removes" is no "moves": the start position, and no move made.
+        {"startpos removes e2e4", "e2e4"},
+        // A word before the keyword is passed over.
+        {"please startpos moves g1f3", "g8f6"},
+        // The first keyword decides: "fen" after "startpos" is no FEN.
+        {"startpos fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves d2d4", "d7d5"},
+        // "fenced" is no "fen", nor "startposition" a "startpos": "moves" plays on the
+        // position as it is.
+        {"fenced startposition moves g1f3", "b8c6"},
+    };
+    Session engine(ondrel());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        engine.send("position startpos moves e2e4 e7e5");
+        engine.send("position " + c.text);
+        engine.send("go depth 1 searchmoves " + c.only);
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.last(), "bestmove " + c.only);
+        EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
+    }
+    quit(engine);
+}

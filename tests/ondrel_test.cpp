@@ -126,14 +126,16 @@ TEST(Ondrel, GoWithABadValueIsAnsweredAtOnceFromDepthOne) {
     quit(engine);
 }
 
-TEST(Ondrel, PositionReportsAnIllegalMoveAndPlaysTheOthers) {
+TEST(Ondrel, PositionWithAnIllegalMoveIsRefusedWhole) {
     Session engine(ondrel());
+    engine.send("position startpos moves e2e4 e7e5");
     engine.send("position startpos moves e2e4 e2e5 e7e5");
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "info error e2e5 is not a legal move");
-    // After 1. e4 e5 white is to move and Nf3 is legal; had e7e5 been refused too,
-    // black would be to move.
+    EXPECT_EQ(*line,
+              "info error position refused, e2e5 is not a legal move (move 2 of the list); the position stays as it was");
+    // After 1. e4 e5 white is to move and Nf3 is legal; had the refused line been
+    // played in part, black would be to move.
     engine.send("go depth 2 searchmoves g1f3");
     auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
@@ -284,6 +286,44 @@ TEST(Ondrel, InfiniteAndPonderAreAnsweredOnlyAfterStopOrPonderhit) {
     quit(engine);
 }
 
+// A "go" with no limit and without "infinite" is an ordinary search: it answers by
+// itself once its search has run out (a few plies past a forced mate, or at the last
+// depth), where "go infinite" keeps its answer for the "stop".
+TEST(Ondrel, ABareGoAnswersWhenItsSearchRunsOut) {
+    struct Case {
+        std::string fen;
+        std::string best;  // "" for any legal move
+    };
+    const std::vector<Case> cases{
+        {"6k1/8/6K1/8/8/8/8/R7 w - - 0 1", "bestmove a1a8"},  // mate in one
+        {"7k/8/6K1/8/8/8/8/R7 b - - 0 1", "bestmove h8g8"},  // mated in one: one move to make
+        {"k7/8/8/8/8/8/8/7K w - - 0 1", ""},                   // bare kings: the last depth at once
+    };
+    Session engine(ondrel());
+    engine.send("setoption name Hash value 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine.send("position fen " + c.fen);
+        engine.send("go");
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        if (!answer.found) engine.send("stop");  // not to leave a search without a limit
+        ASSERT_TRUE(answer.found);
+        if (!c.best.empty()) {
+            EXPECT_EQ(answer.last(), c.best);
+        }
+
+        engine.send("go infinite");
+        EXPECT_FALSE(engine.readUntilPrefix("bestmove", 300ms).found);
+        engine.send("stop");
+        const auto stopped = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        ASSERT_TRUE(stopped.found);
+        if (!c.best.empty()) {
+            EXPECT_EQ(stopped.last(), c.best);
+        }
+    }
+    quit(engine);
+}
+
 TEST(Ondrel, PonderMoveOnlyWithPonderOn) {
     Session engine(ondrel());
     engine.send("go depth 5");
@@ -357,13 +397,31 @@ TEST(Ondrel, XboardIsRefused) {
     EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
 }
 
-TEST(Ondrel, QuietLinesProduceNothing) {
+// Lines that ask nothing, and the accepted commands without an answer, are passed in
+// silence; a line that is no command is told so, and the engine serves on.
+TEST(Ondrel, QuietAndUnknownLines) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> answer;
+    };
+    const std::vector<Case> cases{
+        {"", {}},
+        {"# a note", {}},
+        {"debug on", {}},
+        {"register later", {}},
+        {"UCI", {"info error unknown command: 'UCI'"}},
+        {"hello", {"info error unknown command: 'hello'"}},
+        {"hello world 42", {"info error unknown command: 'hello world 42'"}},
+    };
     Session engine(ondrel());
-    for (const std::string line : {"", "# a note", "UCI", "debug on", "register later", "hello"}) engine.send(line);
-    engine.send("isready");
-    const auto line = engine.readLine();
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "readyok");
+    for (const Case& c : cases) {
+        engine.send(c.line);
+        engine.send("isready");
+        auto lines = engine.readUntil([](const std::string& l) { return l == "readyok"; });
+        ASSERT_TRUE(lines.found) << c.line;
+        lines.lines.pop_back();
+        EXPECT_EQ(lines.lines, c.answer) << c.line;
+    }
     quit(engine);
 }
 

@@ -3,42 +3,61 @@
 
 #include <array>
 
+#include "util/words.hpp"
+
 namespace kovalt {
 
 namespace {
 
-bool contains(std::string_view line, std::string_view word) { return line.find(word) != std::string_view::npos; }
-bool begins(std::string_view line, std::string_view word) { return line.substr(0, word.size()) == word; }
-
 struct Keyword {
     std::string_view word;
     Command command;
-    bool atStart;  // counts only at the very start of the line
 };
 
-// The order of the rule: the first match wins.
-constexpr std::array keywords{
-    Keyword{"ucinewgame", Command::ucinewgame, false}, Keyword{"uci", Command::uci, false},
-    Keyword{"isready", Command::isready, false},       Keyword{"setoption", Command::setoption, false},
-    Keyword{"position", Command::position, false},     Keyword{"go", Command::go, false},
-    Keyword{"stop", Command::stop, false},             Keyword{"ponderhit", Command::ponderhit, false},
-    Keyword{"quit", Command::quit, false},             Keyword{"test", Command::test, true},
-    Keyword{"perft", Command::perft, true},            Keyword{"bench", Command::bench, true},
-    Keyword{"debug", Command::ignored, false},         Keyword{"register", Command::ignored, false},
-    Keyword{"xboard", Command::xboard, false},
+// The words that are a command wherever they stand before the command's arguments.
+constexpr std::array commandWords{
+    Keyword{"uci", Command::uci},
+    Keyword{"debug", Command::ignored},
+    Keyword{"isready", Command::isready},
+    Keyword{"setoption", Command::setoption},
+    Keyword{"register", Command::ignored},
+    Keyword{"ucinewgame", Command::ucinewgame},
+    Keyword{"position", Command::position},
+    Keyword{"go", Command::go},
+    Keyword{"stop", Command::stop},
+    Keyword{"ponderhit", Command::ponderhit},
+    Keyword{"quit", Command::quit},
+    Keyword{"xboard", Command::xboard},
 };
+
+// The developer's commands: only as the first word, so that a UCI line never turns
+// into a long local job by a stray word.
+constexpr std::array localWords{
+    Keyword{"test", Command::test},
+    Keyword{"perft", Command::perft},
+    Keyword{"bench", Command::bench},
+};
+
+template <size_t N>
+Command lookUp(const std::array<Keyword, N>& table, std::string_view word) {
+    for (const Keyword& k : table)
+        if (k.word == word) return k.command;
+    return Command::none;
+}
 
 }  // namespace
 
+// Walks the words in place: a running search reads every queued line by this, so it
+// takes no memory.
 CommandLine readCommand(std::string_view line) {
     if (line.empty() || line[0] == '#') return {Command::none, line};
-    for (const Keyword& k : keywords) {
-        if (k.atStart) {
-            if (begins(line, k.word)) return {k.command, line};
-        } else if (contains(line, k.word)) {
-            return {k.command, line.substr(line.find(k.word) + k.word.size())};
-        }
-    }
+    size_t at = 0;
+    const std::string_view first = nextWord(line, at);
+    if (first.empty()) return {Command::none, line};
+    if (const Command local = lookUp(localWords, first); local != Command::none) return {local, line};
+    for (std::string_view word = first; !word.empty(); word = nextWord(line, at))
+        if (const Command command = lookUp(commandWords, word); command != Command::none)
+            return {command, line.substr(at)};
     return {Command::unknown, line};
 }
 

@@ -2,12 +2,16 @@
 // What an input line asks of the engine: the one rule that the idle command loop and
 // a running search both read lines by.
 //
-// A line asks for the first command of this order whose keyword it contains anywhere,
-// case-sensitively: "ucinewgame" (before "uci", which it contains), "uci", "isready",
-// "setoption", "position", "go", "stop", "ponderhit", "quit"; then the local commands
-// "test", "perft" and "bench", which count only at the very start of the line; then
-// "debug" and "register" (accepted and ignored) and "xboard" anywhere. An empty line
-// and a line that begins with '#' ask for nothing; any other line is unknown.
+// A line is read word by word (words are separated by blanks). Its command is its first
+// word that is exactly one of the command words "uci", "debug", "isready", "setoption",
+// "register", "ucinewgame", "position", "go", "stop", "ponderhit", "quit" or "xboard",
+// case-sensitively; words before it that are no command are passed over, as a UCI
+// client expects of an engine that meets a token it does not know. A command word is
+// never found inside another word ("quitting", "algorithm"), and words after the command
+// are its arguments, whatever they spell ("setoption name stop value 1" is setoption).
+// The local commands "test", "perft" and "bench" count only as the first word. A line
+// that is empty, holds only blanks or begins with '#' asks for nothing; a line with
+// words but no command word is unknown.
 #include <string>
 #include <string_view>
 
@@ -19,7 +23,7 @@ namespace kovalt {
 inline constexpr std::string_view readyAnswer = "readyok";
 
 enum class Command {
-    none,  // an empty line or a '#' note
+    none,  // an empty or blank line, or a '#' note
     ucinewgame,
     uci,
     isready,
@@ -39,8 +43,8 @@ enum class Command {
 
 struct CommandLine {
     Command command = Command::none;
-    // Everything after the first occurrence of the keyword, leading blank included;
-    // the whole line for the local commands and for unknown lines.
+    // Everything after the command word, leading blank included; the whole line for
+    // the local commands, for unknown lines and for lines that ask nothing.
     std::string_view rest;
 };
 

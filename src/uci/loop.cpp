@@ -74,7 +74,12 @@ bool Uci::dispatch(const std::string& line) {
         case Command::xboard:
             message.send("tellusererror ", name, " only supports the UCI protocol");
             return false;
-        case Command::unknown: message.log<'#'>("error unknown command: '", line, "'"); break;
+        case Command::unknown:
+            // Told, not only logged: a client that mistyped a command learns why nothing
+            // happened.
+            message.log<'#'>("error unknown command: '", line, "'");
+            message.send("info error unknown command: '", line, "'");
+            break;
     }
     return true;
 }

@@ -7,19 +7,44 @@
 
 namespace kovalt {
 
+namespace {
+
+constexpr std::string_view startposWord = "startpos", fenWord = "fen", movesWord = "moves";
+
+// The text after the first word that is `word`; empty when no word is.
+std::string_view after(std::string_view text, std::string_view word) {
+    size_t at = 0;
+    for (std::string_view w = nextWord(text, at); !w.empty(); w = nextWord(text, at))
+        if (w == word) return text.substr(at);
+    return {};
+}
+
+}  // namespace
+
 void Uci::position(std::string_view text) {
     // Everything happens on a copy, so that a refused text leaves the position as it was.
     auto next = std::make_unique<Board>(board);
+    // The keywords are whole words, and the first of them says where the position
+    // comes from; words before it are passed over. "moves" first plays the moves on the
+    // engine's own position.
     std::string_view rest = text;
-    if (const size_t at = text.find("startpos"); at != std::string_view::npos) {
-        next->set(Board::startFen);
-        rest = text.substr(at + 8);
-    } else if (const size_t fen = text.find("fen"); fen != std::string_view::npos) {
-        rest = text.substr(fen + 3);
-        if (const char* why = next->read(rest).refused) {
-            message.send("info error bad FEN (", why, "); the position stays as it was");
-            return;
+    size_t at = 0;
+    for (std::string_view w = nextWord(text, at); !w.empty(); w = nextWord(text, at)) {
+        if (w == startposWord) {
+            next->set(Board::startFen);
+            rest = text.substr(at);
+            break;
         }
+        if (w == fenWord) {
+            // The reader takes the FEN fields at the start and leaves what follows.
+            rest = text.substr(at);
+            if (const char* why = next->read(rest).refused) {
+                message.send("info error bad FEN (", why, "); the position stays as it was");
+                return;
+            }
+            break;
+        }
+        if (w == movesWord) break;
     }
     // The search takes every position this accepts, so a position with legal moves
     // always gets one of them as its answer.
@@ -28,19 +53,24 @@ void Uci::position(std::string_view text) {
         return;
     }
 
-    if (const size_t at = rest.find("moves"); at != std::string_view::npos) {
-        for (const std::string_view word : words(rest.substr(at + 5))) {
-            const Move m = fromPan(word);
-            if (!next->isLegal(m)) {
-                message.send("info error ", word, " is not a legal move");
-                continue;
-            }
-            if (next->ply >= gamePlyMax) {
-                message.send("info error ", word, " and the moves after it do not fit: the game is too long to search");
-                break;
-            }
-            next->update(m);
+    // One move that does not play refuses the whole line: the moves after it were meant
+    // for a game that did not happen.
+    const std::string_view moveList = after(rest, movesWord);
+    size_t number = 0;
+    at = 0;
+    for (std::string_view word = nextWord(moveList, at); !word.empty(); word = nextWord(moveList, at)) {
+        ++number;
+        const Move m = fromPan(word);
+        if (!next->isLegal(m)) {
+            message.send("info error position refused, ", word, " is not a legal move (move ", number,
+                         " of the list); the position stays as it was");
+            return;
         }
+        if (next->ply >= gamePlyMax) {
+            message.send("info error ", word, " and the moves after it do not fit: the game is too long to search");
+            break;
+        }
+        next->update(m);
     }
 
     board = *next;
