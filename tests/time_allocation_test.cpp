@@ -77,7 +77,10 @@ TEST(TimeAllocation, InTheReserveEveryMoveWinsTimeBack) {
         const double planned = f.go("wtime 120 btime 120 winc 10 binc 10").max;
         const double share = Uci::reserveIncrementShare * 0.01;
         if (overhead <= share - Uci::shortestBudget) EXPECT_NEAR(planned + overhead, share, 1e-12) << overhead;
-        else EXPECT_NEAR(planned, Uci::shortestBudget, 1e-12) << overhead;
+        else if (overhead <= 0.01) EXPECT_NEAR(planned, Uci::shortestBudget, 1e-12) << overhead;
+        // A reply dearer than the increment: the clock holds less than a long game's
+        // replies will cost, and the search gets no more than its first few nodes.
+        else EXPECT_EQ(planned, 0.0) << overhead;
     }
     // Outside the reserve the overhead changes nothing.
     Front f;
@@ -91,12 +94,12 @@ TEST(TimeAllocation, TheOverheadComesOffWhereTheClockIsShort) {
         double overhead, max;
     };
     const Case cases[] = {
-        {"wtime 1000", 0.001, 0.02375},       // the 5 % kept back covers it
-        {"wtime 1000", 0.002, 0.023},         // what it does not cover comes off
-        {"wtime 200", 0.002, 0.003},          // a fortieth of 200 ms less 2 ms
-        {"wtime 50", 0.002, 0.0005},          // nothing left to plan but a depth-1 search
+        {"wtime 1000", 0.0003, 0.02375},      // the 5 % kept back covers a long game's replies
+        {"wtime 1000", 0.001, 0.0225},        // 100 replies of 1 ms come off
+        {"wtime 200", 0.001, 0.002375},       // a fortieth of 95 % of what the replies leave
+        {"wtime 50", 0.001, 0.0},             // the replies to come need it all
         {"wtime 400 winc 2", 0.003, 0.009},   // a fortieth of clock and increments, less 3 ms
-        {"wtime 100 winc 2", 0.003, 0.0005},  // in the reserve, a reply dearer than the increment
+        {"wtime 100 winc 2", 0.0005, 0.0005}, // in the reserve: half the increment less the reply
         {"movetime 10", 0.002, 0.006},
         {"movetime 1", 0.002, 0.0},           // answered at once, by the reply's own cost
         {"movetime 1000", 0.002, 0.935},
@@ -113,15 +116,16 @@ TEST(TimeAllocation, ShortClocksLastTheGame) {
     // Games played against the plan alone: every move costs its budget plus the true
     // overhead of a reply (the engine's estimate of it is the same), and the clock
     // gets its increment after the move. The clock must still hold time after the
-    // number of moves given, as long as a reply costs less than the increment (or, in
-    // a game without one, for a game of a good length).
+    // number of moves given: for ever while a reply costs less than the increment, and
+    // for a long game when it costs more.
     struct Case {
         double base, inc, overhead;
         int moves;
     };
     const Case cases[] = {
-        {1.0, 0.0, 0.001, 150},  {1.0, 0.0, 0.002, 120},  {0.5, 0.0, 0.001, 120}, {2.0, 0.0, 0.002, 150},
-        {1.0, 0.001, 0.0005, 400}, {0.2, 0.002, 0.001, 400}, {0.2, 0.002, 0.0015, 400}, {10, 0.1, 0.005, 400},
+        {1.0, 0.0, 0.0003, 250},  {1.0, 0.0, 0.002, 180},  {0.5, 0.0, 0.001, 180},   {2.0, 0.0, 0.003, 180},
+        {1.0, 0.001, 0.0005, 400}, {1.0, 0.001, 0.003, 180}, {0.2, 0.002, 0.0015, 400}, {0.2, 0.002, 0.003, 150},
+        {10, 0.1, 0.005, 400},
     };
     for (const Case& c : cases) {
         Front f;

@@ -40,14 +40,21 @@ double Uci::clockReserveFor(double inc) {
     return clockReserve + std::clamp(incrementsInReserve * inc, 0.0, reserveFromIncrementMax);
 }
 
+double Uci::overheadNeedFor(double inc) const {
+    // The moves to come: those to the time control, or, without one, a long game's.
+    const double horizon = movesToGo > 0 ? movesToGo : longGameMoves;
+    return horizon * std::max(0.0, moveOverhead - inc);
+}
+
 double Uci::reservePlanFor(double t, double inc, double mtg) const {
     // With an increment, every move must win time back: it plans a share of the
     // increment, so that what a move costs beyond its plan (the overhead, a late
     // stop) comes out of the rest of the increment instead of the clock. Without
-    // one, a share of what is left: the clock then falls by a fixed fraction a move
-    // and lasts however long the game goes on.
+    // one, a share of what is left once the replies to come are paid for: the clock
+    // then falls by a fixed fraction a move, and at the end it still holds the cost
+    // of a long game's replies.
     if (inc > 0) return std::min(reserveIncrementMax, reserveIncrementShare * inc) - moveOverhead;
-    return gameClockShare * t / mtg - moveOverhead;
+    return gameClockShare * (t - overheadNeedFor(inc)) / mtg;
 }
 
 namespace {
@@ -89,15 +96,19 @@ double Uci::setTime() {
     const double overhead = moveOverhead;
     if (t > 0) {
         const double total = t + inc * mtg;
+        // What the clock must keep for the replies' costs that the increments do not
+        // pay; the 5 % (at most 1 s) kept back anyway covers it while it is smaller.
+        const double need = overheadNeedFor(inc);
+        const double kept = std::max(std::min(1.0, (1 - gameClockShare) * total), need);
         // A share of what the clock and the increments to come hold, never the reserve.
-        double budget = std::min(std::max(total - 1, gameClockShare * total) / mtg, t - clockReserveFor(inc));
+        double budget = std::min((total - kept) / mtg, t - clockReserveFor(inc) - need);
         // Down in the reserve, or nearly: the plan that keeps the clock alive.
         budget = std::max(budget, reservePlanFor(t, inc, mtg));
         // Each of the moves to come costs the reply's overhead on top of its search:
         // the plan never counts on time that the clock cannot give all of them.
         budget = std::min(budget, total / mtg - overhead);
         // Not below a search of the first iteration, while the clock can pay for it.
-        return std::max(budget, std::min(shortestBudget, t / mtg));
+        return std::max({budget, std::min(shortestBudget, (t - need) / mtg), 0.0});
     }
     if (inc > 0) {
         // A fixed time a move: a comfortable one keeps back 5 % (at most a second) and

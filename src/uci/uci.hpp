@@ -40,6 +40,8 @@ public:
     static double clockReserveFor(double inc);
     // The budget of a game clock of t seconds down in its reserve, for mtg moves to come.
     double reservePlanFor(double t, double inc, double mtg) const;
+    // Seconds a game clock keeps for the replies to come, beyond what their increments pay.
+    double overheadNeedFor(double inc) const;
     // Takes one answered search into the overhead estimate: the seconds from "go" to
     // "bestmove", the search's own seconds and its budget.
     void noteOverhead(double answered, double searched, double budget);
@@ -103,6 +105,10 @@ public:
 
     // --- time allocation ---------------------------------------------------------------
     static constexpr int defaultMovesToGo = 40;   // moves to plan for without "movestogo"
+    // Without "movestogo" the game may go on this long yet: a clock keeps the overhead
+    // of as many replies (beyond what the increments pay), so that a long game at a
+    // short clock is never lost on time.
+    static constexpr int longGameMoves = 100;
     // Of what a clock holds for the moves to come, each move plans an equal share of
     // this part (and of all but one second, if that is more).
     static constexpr double gameClockShare = 0.95;
