@@ -37,17 +37,31 @@ TEST(TimeAllocation, Budgets) {
         {"wtime 60000 btime 60000 winc 1000 binc 1000", 2.475, 4.95},
         {"wtime 10000 movestogo 20", 0.475, 0.95},
         {"movetime 1000", 0.935, 0.935},
-        {"wtime 50", 0.01, 0.01},                    // no increment: the shortest search
+        {"movetime 100", 0.08, 0.08},
+        {"movetime 10", 0.008, 0.008},               // short: a share, due before the time asked
+        {"movetime 1", 0.0008, 0.0008},
+        {"wtime 1000", 0.02375, 0.0475},             // a fortieth of 95 %
+        {"wtime 50", 0.0011875, 0.0011875},          // no increment: a share of what is left
+        {"wtime 40", 0.0009500, 0.0009500},
+        {"wtime 10", 0.00025, 0.00025},              // ... never below a depth-1 search while
+        {"wtime 4", 0.0001, 0.0001},                 // the clock can pay for one each move
         {"wtime 620 winc 50", 0.02, 0.02},           // what lies above the reserve
         {"wtime 5000 winc 1000", 1.1, 1.1},          // the longer budget stays out of the reserve
         {"wtime 150 winc 10", 0.005, 0.005},         // in the reserve: half the increment
-        {"wtime 110 winc 1", 0.001, 0.001},          // ... but never below the shortest budget
-        {"wtime 100 winc 1000", 0.01, 0.01},         // ... nor above the shortest search
+        {"wtime 110 winc 1", 0.0005, 0.0005},
+        {"wtime 100 winc 1000", 0.01, 0.01},         // ... at most 10 ms
         {"wtime 200 btime 200 winc 10 binc 10", 0.005, 0.005},
+        {"wtime 0 btime 1000", 0.0, 0.0},            // a clock that holds nothing plays at once
+        {"depth 5", HUGE_VAL, HUGE_VAL},             // no clock: no time limit
     };
     for (const Case& c : cases) {
         Front f;
         const Uci::GoWords limits = f.go(c.words);
+        if (std::isinf(c.max)) {
+            EXPECT_EQ(limits.max, c.max) << c.words;
+            EXPECT_EQ(limits.extra, c.extra) << c.words;
+            continue;
+        }
         EXPECT_NEAR(limits.max, c.max, 1e-9) << c.words;
         EXPECT_NEAR(limits.extra, c.extra, 1e-9) << c.words;
     }
@@ -63,12 +77,72 @@ TEST(TimeAllocation, InTheReserveEveryMoveWinsTimeBack) {
         const double planned = f.go("wtime 120 btime 120 winc 10 binc 10").max;
         const double share = Uci::reserveIncrementShare * 0.01;
         if (overhead <= share - Uci::shortestBudget) EXPECT_NEAR(planned + overhead, share, 1e-12) << overhead;
-        else EXPECT_NEAR(planned, Uci::shortestBudget, 1e-12) << overhead;
+        else if (overhead <= 0.01) EXPECT_NEAR(planned, Uci::shortestBudget, 1e-12) << overhead;
+        // A reply dearer than the increment: the clock holds less than a long game's
+        // replies will cost, and the search gets no more than its first few nodes.
+        else EXPECT_EQ(planned, 0.0) << overhead;
     }
     // Outside the reserve the overhead changes nothing.
     Front f;
     f.uci.moveOverhead = 0.02;
     EXPECT_NEAR(f.go("wtime 60000 winc 1000").max, 2.475, 1e-9);
+}
+
+TEST(TimeAllocation, TheOverheadComesOffWhereTheClockIsShort) {
+    struct Case {
+        const char* words;
+        double overhead, max;
+    };
+    const Case cases[] = {
+        {"wtime 1000", 0.0003, 0.02375},      // the 5 % kept back covers a long game's replies
+        {"wtime 1000", 0.001, 0.0225},        // 100 replies of 1 ms come off
+        {"wtime 200", 0.001, 0.002375},       // a fortieth of 95 % of what the replies leave
+        {"wtime 50", 0.001, 0.0},             // the replies to come need it all
+        {"wtime 400 winc 2", 0.003, 0.009},   // a fortieth of clock and increments, less 3 ms
+        {"wtime 100 winc 2", 0.0005, 0.0005}, // in the reserve: half the increment less the reply
+        {"movetime 10", 0.002, 0.006},
+        {"movetime 1", 0.002, 0.0},           // answered at once, by the reply's own cost
+        {"movetime 1000", 0.002, 0.935},
+        {"wtime 10000 movestogo 20", 0.01, 0.475},
+    };
+    for (const Case& c : cases) {
+        Front f;
+        f.uci.moveOverhead = c.overhead;
+        EXPECT_NEAR(f.go(c.words).max, c.max, 1e-9) << c.words;
+    }
+}
+
+TEST(TimeAllocation, ShortClocksLastTheGame) {
+    // Games played against the plan alone: every move costs its budget plus the true
+    // overhead of a reply (the engine's estimate of it is the same), and the clock
+    // gets its increment after the move. The clock must still hold time after the
+    // number of moves given: for ever while a reply costs less than the increment, and
+    // for a long game when it costs more.
+    struct Case {
+        double base, inc, overhead;
+        int moves;
+    };
+    const Case cases[] = {
+        {1.0, 0.0, 0.0003, 250},  {1.0, 0.0, 0.002, 180},  {0.5, 0.0, 0.001, 180},   {2.0, 0.0, 0.003, 180},
+        {1.0, 0.001, 0.0005, 400}, {1.0, 0.001, 0.003, 180}, {0.2, 0.002, 0.0015, 400}, {0.2, 0.002, 0.003, 150},
+        {10, 0.1, 0.005, 400},
+    };
+    for (const Case& c : cases) {
+        Front f;
+        f.uci.moveOverhead = c.overhead;
+        double clock = c.base;
+        for (int move = 1; move <= c.moves; ++move) {
+            const int ms = static_cast<int>(clock * 1000);
+            const int inc = static_cast<int>(std::lround(c.inc * 1000));
+            const double budget =
+                f.go("wtime " + std::to_string(ms) + " btime " + std::to_string(ms) + " winc " + std::to_string(inc) +
+                     " binc " + std::to_string(inc))
+                    .max;
+            clock -= budget + c.overhead;
+            ASSERT_GT(clock, 0) << c.base << "+" << c.inc << " overhead " << c.overhead << ": lost at move " << move;
+            clock += c.inc;
+        }
+    }
 }
 
 TEST(TimeAllocation, OverheadEstimate) {

@@ -19,6 +19,9 @@ TaskBody taskBody = [](Task& task) { task.iterate(); };
 
 namespace {
 
+// The longest the polling waits between two looks. It is woken at once by a queued
+// line and by the main task's end, and looks again when the budget runs out; the node
+// limit of all tasks together is only seen by looking.
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
 bool anyLine(const std::string*) { return true; }
@@ -46,6 +49,8 @@ void Task::run(TaskBody body) {
         search->mainTask->stop.store(true, std::memory_order_release);
     }
     stop.store(true, std::memory_order_release);
+    // The main task's end ends the search: the polling need not wait for its next look.
+    if ((id == 0 || error) && search->message) search->message->wake();
     if (search->searching.fetch_sub(1, std::memory_order_acq_rel) == 1) search->searching.notify_all();
 }
 
@@ -116,8 +121,25 @@ void Search::go(const Option& limits, Moves searchMoves) {
         throw;
     }
     release();
-    while (keepSearching()) std::this_thread::sleep_for(pollInterval);
+    for (;;) {
+        // The count is read before the look, so that nothing that happens after the
+        // look can be slept through.
+        const uint64_t seen = message ? message->events() : 0;
+        if (!keepSearching()) break;
+        const auto wait = nextLook();
+        if (message) message->waitForEvent(seen, wait);
+        else std::this_thread::sleep_for(wait);
+    }
     finish(task.size());
+}
+
+std::chrono::nanoseconds Search::nextLook() const {
+    std::chrono::nanoseconds wait = pollInterval;
+    if (!option.ponder) {
+        const double left = option.time.budget() - timer.time();
+        if (left < 1e-3) wait = std::chrono::nanoseconds(std::max<int64_t>(0, static_cast<int64_t>(left * 1e9)));
+    }
+    return wait;
 }
 
 void Search::release() {

@@ -8,6 +8,7 @@
 // thread and the main task change (time budget, ponder flag). Everything else a task
 // touches is its own, and the front end reads it only after the threads are joined.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -282,6 +283,9 @@ struct Search {
     void go(const Option& limits, Moves searchMoves);
     // The polling test: true while the search must go on (the thread-run module).
     bool keepSearching();
+    // How long the polling may wait before its next look: at most a millisecond, and
+    // no later than the end of the budget.
+    std::chrono::nanoseconds nextLook() const;
     // The polling's part of the queued input: answers and takes what it acts on; false
     // when a line ends the search.
     bool hearInput();

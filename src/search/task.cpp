@@ -109,7 +109,10 @@ void Task::prepare(const Moves& searchMoves) {
 
 bool Task::persist(int d) const {
     const Option& option = search->option;
-    if (!option.ponder && id == 0) {
+    // The first iteration always starts, however short the budget: stopped by the
+    // budget within a few dozen nodes, it still answers with a move searched to its
+    // end rather than the first move of the list.
+    if (!option.ponder && id == 0 && d > option.depth.first) {
         const double elapsed = search->timer.time();
         // A budget that is not a number counts as spent.
         if (!(elapsed < timeToStartIteration * option.time.budget())) return false;

@@ -40,9 +40,21 @@ double Uci::clockReserveFor(double inc) {
     return clockReserve + std::clamp(incrementsInReserve * inc, 0.0, reserveFromIncrementMax);
 }
 
-double Uci::clockFloorFor(double inc) const {
-    if (!(inc > 0)) return minimumBudget;
-    return std::min(minimumBudget, std::max(reserveIncrementShare * inc - moveOverhead, shortestBudget));
+double Uci::overheadNeedFor(double inc) const {
+    // The moves to come: those to the time control, or, without one, a long game's.
+    const double horizon = movesToGo > 0 ? movesToGo : longGameMoves;
+    return horizon * std::max(0.0, moveOverhead - inc);
+}
+
+double Uci::reservePlanFor(double t, double inc, double mtg) const {
+    // With an increment, every move must win time back: it plans a share of the
+    // increment, so that what a move costs beyond its plan (the overhead, a late
+    // stop) comes out of the rest of the increment instead of the clock. Without
+    // one, a share of what is left once the replies to come are paid for: the clock
+    // then falls by a fixed fraction a move, and at the end it still holds the cost
+    // of a long game's replies.
+    if (inc > 0) return std::min(reserveIncrementMax, reserveIncrementShare * inc) - moveOverhead;
+    return gameClockShare * (t - overheadNeedFor(inc)) / mtg;
 }
 
 namespace {
@@ -81,20 +93,34 @@ double Uci::setTime() {
     const Clock& c = clock[board.player];
     const double t = c.time, inc = c.inc;
     const double mtg = movesToGo > 0 ? movesToGo : defaultMovesToGo;
-    double budget;
+    const double overhead = moveOverhead;
     if (t > 0) {
         const double total = t + inc * mtg;
-        budget = std::min(t - clockReserveFor(inc), std::max(total - 1, 0.95 * total) / mtg);
-    } else if (inc > 0) {
-        budget = std::max(inc - 1, 0.95 * inc) - moveTimeReserve;
-    } else if (clockGiven) {
-        // A clock was given but leaves nothing (zero or negative time, no increment):
-        // play at once rather than think forever.
-        budget = minimumBudget;
-    } else {
-        budget = std::numeric_limits<double>::infinity();
+        // What the clock must keep for the replies' costs that the increments do not
+        // pay; the 5 % (at most 1 s) kept back anyway covers it while it is smaller.
+        const double need = overheadNeedFor(inc);
+        const double kept = std::max(std::min(1.0, (1 - gameClockShare) * total), need);
+        // A share of what the clock and the increments to come hold, never the reserve.
+        double budget = std::min((total - kept) / mtg, t - clockReserveFor(inc) - need);
+        // Down in the reserve, or nearly: the plan that keeps the clock alive.
+        budget = std::max(budget, reservePlanFor(t, inc, mtg));
+        // Each of the moves to come costs the reply's overhead on top of its search:
+        // the plan never counts on time that the clock cannot give all of them.
+        budget = std::min(budget, total / mtg - overhead);
+        // Not below a search of the first iteration, while the clock can pay for it.
+        return std::max({budget, std::min(shortestBudget, (t - need) / mtg), 0.0});
     }
-    return std::max(budget, t > 0 ? clockFloorFor(inc) : minimumBudget);
+    if (inc > 0) {
+        // A fixed time a move: a comfortable one keeps back 5 % (at most a second) and
+        // a little more; a short one a share, but the answer is never due later than
+        // the time asked plus the reply's own cost.
+        const double kept = std::max(inc - 1, gameClockShare * inc) - moveTimeReserve;
+        const double budget = std::min(inc - overhead, std::max(kept, moveTimeShortShare * inc - overhead));
+        return std::max(budget, 0.0);
+    }
+    // A clock that was given but leaves nothing (zero or negative time, no increment):
+    // play at once rather than think forever. No clock at all: no time limit.
+    return clockGiven ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 double Uci::setExtraTime(double max) {

@@ -38,8 +38,10 @@ public:
     virtual double setExtraTime(double max);
     // Seconds of a game clock with increment inc that the time allocation leaves alone.
     static double clockReserveFor(double inc);
-    // The shortest budget of a game clock: what a clock in its reserve may spend.
-    double clockFloorFor(double inc) const;
+    // The budget of a game clock of t seconds down in its reserve, for mtg moves to come.
+    double reservePlanFor(double t, double inc, double mtg) const;
+    // Seconds a game clock keeps for the replies to come, beyond what their increments pay.
+    double overheadNeedFor(double inc) const;
     // Takes one answered search into the overhead estimate: the seconds from "go" to
     // "bestmove", the search's own seconds and its budget.
     void noteOverhead(double answered, double searched, double budget);
@@ -103,6 +105,13 @@ public:
 
     // --- time allocation ---------------------------------------------------------------
     static constexpr int defaultMovesToGo = 40;   // moves to plan for without "movestogo"
+    // Without "movestogo" the game may go on this long yet: a clock keeps the overhead
+    // of as many replies (beyond what the increments pay), so that a long game at a
+    // short clock is never lost on time.
+    static constexpr int longGameMoves = 100;
+    // Of what a clock holds for the moves to come, each move plans an equal share of
+    // this part (and of all but one second, if that is more).
+    static constexpr double gameClockShare = 0.95;
     static constexpr double clockReserve = 0.1;   // seconds of a game clock never planned
     // On top of that, a game with an increment keeps this many increments in hand (at
     // most reserveFromIncrementMax seconds): once the clock is down to the reserve the
@@ -110,14 +119,19 @@ public:
     // reserve instead of overstepping the clock.
     static constexpr double incrementsInReserve = 10;
     static constexpr double reserveFromIncrementMax = 0.5;
-    static constexpr double moveTimeReserve = 0.015;  // seconds kept back of a fixed move time
-    static constexpr double minimumBudget = 0.01;  // seconds: the shortest search
     // Down in its reserve, a clock with an increment must win time back with every move:
-    // it plans at most this share of the increment, less the engine's own overhead per
-    // move (below), and no less than shortestBudget. What the engine cannot see (the
-    // pipes, the interface's own delays) has the rest of the increment.
+    // it plans this share of the increment (at most reserveIncrementMax), less the
+    // engine's own overhead per move (below). What the engine cannot see (the pipes, the
+    // interface's own delays) has the rest of the increment.
     static constexpr double reserveIncrementShare = 0.5;
-    static constexpr double shortestBudget = 0.001;
+    static constexpr double reserveIncrementMax = 0.01;
+    // The shortest plan of a game clock, about one iteration of depth 1, as long as the
+    // clock holds that much for each move to come.
+    static constexpr double shortestBudget = 0.0005;
+    // A fixed time a move ("movetime"): a comfortable one keeps back 5 % (at most 1 s)
+    // and moveTimeReserve; a short one plans this share, less the overhead.
+    static constexpr double moveTimeReserve = 0.015;
+    static constexpr double moveTimeShortShare = 0.8;
     // The overhead estimate, from two figures per move: the seconds from "go" to
     // "bestmove" beyond the search's own time, and, from one "go" of a game to the
     // next, what the interface's clock lost beyond the search's time and the increment

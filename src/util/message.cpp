@@ -78,6 +78,12 @@ void Message::Shared::push(std::optional<std::string> line, bool stopping) {
     queue[last] = std::move(line);
     last = (last + 1) % queue.size();
     if (stopping) readerStopped = true;
+    signal();
+}
+
+void Message::Shared::signal() {
+    ++events;
+    changed.notify_all();
 }
 
 std::optional<std::string> Message::Shared::take() {
@@ -112,14 +118,26 @@ std::string Message::peek() {
 }
 
 std::string Message::retrieve() {
-    for (;;) {
-        {
-            std::lock_guard lock(shared->queueLock);
-            if (!shared->empty() || shared->readerStopped) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::unique_lock lock(shared->queueLock);
+        shared->changed.wait(lock, [&] { return !shared->empty() || shared->readerStopped; });
     }
     return peek();
+}
+
+uint64_t Message::events() const {
+    std::lock_guard lock(shared->queueLock);
+    return shared->events;
+}
+
+void Message::waitForEvent(uint64_t seen, std::chrono::nanoseconds timeout) const {
+    std::unique_lock lock(shared->queueLock);
+    shared->changed.wait_for(lock, timeout, [&] { return shared->events != seen; });
+}
+
+void Message::wake() {
+    std::lock_guard lock(shared->queueLock);
+    shared->signal();
 }
 
 bool Message::has(std::string_view text) const {
@@ -222,6 +240,7 @@ void Message::daemon(int fd) {
             // lines come from this reader.
             std::lock_guard lock(state->queueLock);
             state->readerStopped = true;
+            state->signal();
         }
     }).detach();
     // Away from the search threads, which are placed from the first CPU on.

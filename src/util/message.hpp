@@ -3,6 +3,8 @@
 // whole-line output to standard output, and the time-stamped log file.
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -82,10 +84,17 @@ public:
     // Takes the oldest line, logged with '<'; the null line (empty text, not logged)
     // when nothing is queued.
     std::string peek();
-    // Waits, polling every millisecond, until a line is queued, then takes it. Once
-    // the reader has stopped and every line it queued has been taken nothing can
-    // come any more, and it gives the null line at once instead of waiting forever.
+    // Waits until a line is queued, then takes it. Once the reader has stopped and
+    // every line it queued has been taken nothing can come any more, and it gives the
+    // null line at once instead of waiting forever.
     std::string retrieve();
+    // A count of what happened to the queue (a line queued, the reader stopped, a
+    // wake()), for a thread that waits for the next thing to happen.
+    uint64_t events() const;
+    // Waits until the count differs from `seen`, or the time is up.
+    void waitForEvent(uint64_t seen, std::chrono::nanoseconds timeout) const;
+    // Wakes the threads that wait for an event (a running search's end, say).
+    void wake();
     // Whether the oldest queued line is exactly `text`; takes nothing.
     bool has(std::string_view text) const;
     // Applies `test` to the queued line at `position` (0: the oldest) under the queue
@@ -192,6 +201,8 @@ private:
         FILE* output;
 
         mutable std::mutex queueLock;
+        mutable std::condition_variable changed;  // notified on every event
+        uint64_t events = 0;
         std::vector<std::optional<std::string>> queue;  // nullopt: the null line
         uint64_t first = 0;
         uint64_t last = 0;
@@ -206,6 +217,8 @@ private:
         bool full() const { return first == (last + 1) % queue.size(); }
         // `stopping`: the reader's last line; marks the reader stopped in the same step.
         void push(std::optional<std::string> line, bool stopping = false);
+        // Counts an event and wakes its waiters; the caller holds queueLock.
+        void signal();
         std::optional<std::string> take();
 
         void writeOutput(std::string_view text);
