@@ -95,10 +95,11 @@ TEST(TimeAllocation, TheOverheadComesOffWhereTheClockIsShort) {
     };
     const Case cases[] = {
         {"wtime 1000", 0.0003, 0.02375},      // the 5 % kept back covers a long game's replies
-        {"wtime 1000", 0.001, 0.0225},        // 100 replies of 1 ms come off
-        {"wtime 200", 0.001, 0.002375},       // a fortieth of 95 % of what the replies leave
+        {"wtime 1000", 0.001, 0.02125},       // 150 replies of 1 ms come off
+        {"wtime 200", 0.001, 0.0011875},      // a fortieth of 95 % of what the replies leave
         {"wtime 50", 0.001, 0.0},             // the replies to come need it all
-        {"wtime 400 winc 2", 0.003, 0.009},   // a fortieth of clock and increments, less 3 ms
+        {"wtime 400 winc 2", 0.003, 0.00825}, // a fortieth of what the replies beyond the
+                                              // increments leave
         {"wtime 100 winc 2", 0.0005, 0.0005}, // in the reserve: half the increment less the reply
         {"movetime 10", 0.002, 0.006},
         {"movetime 1", 0.002, 0.0},           // answered at once, by the reply's own cost
@@ -113,8 +114,9 @@ TEST(TimeAllocation, TheOverheadComesOffWhereTheClockIsShort) {
 }
 
 TEST(TimeAllocation, ShortClocksLastTheGame) {
-    // Games played against the plan alone: every move costs its budget plus the true
-    // overhead of a reply (the engine's estimate of it is the same), and the clock
+    // Games played against the plan alone: every move costs its budget, half of the
+    // longer budget's extra time (a search takes it when its score drops), and the
+    // true overhead of a reply (the engine's estimate of it is the same); the clock
     // gets its increment after the move. The clock must still hold time after the
     // number of moves given: for ever while a reply costs less than the increment, and
     // for a long game when it costs more.
@@ -123,8 +125,8 @@ TEST(TimeAllocation, ShortClocksLastTheGame) {
         int moves;
     };
     const Case cases[] = {
-        {1.0, 0.0, 0.0003, 250},  {1.0, 0.0, 0.002, 180},  {0.5, 0.0, 0.001, 180},   {2.0, 0.0, 0.003, 180},
-        {1.0, 0.001, 0.0005, 400}, {1.0, 0.001, 0.003, 180}, {0.2, 0.002, 0.0015, 400}, {0.2, 0.002, 0.003, 150},
+        {1.0, 0.0, 0.0003, 250},   {1.0, 0.0, 0.002, 200},   {0.5, 0.0, 0.001, 200},    {2.0, 0.0, 0.003, 200},
+        {1.0, 0.001, 0.0005, 400}, {1.0, 0.001, 0.003, 200}, {0.2, 0.002, 0.0015, 400}, {0.2, 0.002, 0.003, 160},
         {10, 0.1, 0.005, 400},
     };
     for (const Case& c : cases) {
@@ -134,11 +136,10 @@ TEST(TimeAllocation, ShortClocksLastTheGame) {
         for (int move = 1; move <= c.moves; ++move) {
             const int ms = static_cast<int>(clock * 1000);
             const int inc = static_cast<int>(std::lround(c.inc * 1000));
-            const double budget =
+            const Uci::GoWords limits =
                 f.go("wtime " + std::to_string(ms) + " btime " + std::to_string(ms) + " winc " + std::to_string(inc) +
-                     " binc " + std::to_string(inc))
-                    .max;
-            clock -= budget + c.overhead;
+                     " binc " + std::to_string(inc));
+            clock -= limits.max + (limits.extra - limits.max) / 2 + c.overhead;
             ASSERT_GT(clock, 0) << c.base << "+" << c.inc << " overhead " << c.overhead << ": lost at move " << move;
             clock += c.inc;
         }
@@ -151,16 +152,24 @@ TEST(TimeAllocation, OverheadEstimate) {
     // A search that used its budget: the overhead is what came on top of it.
     uci.noteOverhead(0.105, 0.102, 0.1);
     EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);
-    // A search that ended early: what came on top of the search's own time.
+    // A search that ended early: what came on top of the search's own time. Of two
+    // figures the higher stands.
     uci.noteOverhead(0.052, 0.05, 0.1);
-    EXPECT_NEAR(uci.moveOverhead, 0.005 + Uci::overheadDecay * (0.002 - 0.005), 1e-12);
-    // A higher figure counts at once.
-    uci.noteOverhead(0.12, 0.1, 0.1);
-    EXPECT_NEAR(uci.moveOverhead, 0.02, 1e-12);
-    // A search without a time limit says nothing about the clock; a stall is capped.
+    EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);
+    // A full window of cheap replies and one stall: the stall does not starve the
+    // moves after it.
+    for (int i = 0; i < Uci::overheadWindow; ++i) uci.noteOverhead(0.051, 0.05, 0.1);
+    uci.noteOverhead(0.3, 0.1, 0.1);
+    EXPECT_NEAR(uci.moveOverhead, 0.001, 1e-12);
+    // A lasting cost shows within a quarter of the window.
+    for (int i = 0; i < Uci::overheadWindow / 4; ++i) uci.noteOverhead(0.06, 0.05, 0.1);
+    EXPECT_NEAR(uci.moveOverhead, 0.01, 1e-12);
+    // A search without a time limit says nothing about the clock.
+    const double before = uci.moveOverhead;
     uci.noteOverhead(9.0, 1.0, HUGE_VAL);
-    EXPECT_NEAR(uci.moveOverhead, 0.02, 1e-12);
-    uci.noteOverhead(30.0, 0.1, 0.1);
+    EXPECT_EQ(uci.moveOverhead, before);
+    // Each figure is capped.
+    for (int i = 0; i < Uci::overheadWindow; ++i) uci.noteOverhead(30.0, 0.1, 0.1);
     EXPECT_NEAR(uci.moveOverhead, Uci::overheadMax, 1e-12);
 }
 
@@ -173,7 +182,7 @@ TEST(TimeAllocation, TheClockShowsWhatAMoveCost) {
     // The interface took 30 ms off the clock (less the 10 ms increment) for a search
     // of 15 ms: 15 ms went where the engine cannot see.
     f.go("wtime 980 btime 1000 winc 10 binc 10");
-    EXPECT_NEAR(uci.moveOverhead, 0.005 + (0.015 - 0.005), 1e-9);
+    EXPECT_NEAR(uci.moveOverhead, 0.015, 1e-9);
     // A clock that did not fall (a new game), a fixed move time, a search without a
     // time limit: the next "go" has nothing to learn.
     for (const char* next : {"wtime 60000 btime 60000", "movetime 100", "depth 3"}) {

@@ -57,19 +57,24 @@ double Uci::reservePlanFor(double t, double inc, double mtg) const {
     return gameClockShare * (t - overheadNeedFor(inc)) / mtg;
 }
 
-namespace {
-
-double blend(double estimate, double sample) {
-    sample = std::clamp(sample, 0.0, Uci::overheadMax);
-    return sample > estimate ? sample : estimate + Uci::overheadDecay * (sample - estimate);
+void Uci::takeOverhead(double sample) {
+    overheadSamples[overheadNext] = std::clamp(sample, 0.0, overheadMax);
+    overheadNext = (overheadNext + 1) % overheadWindow;
+    overheadCount = std::min(overheadCount + 1, overheadWindow);
+    // A high share of the recent figures, not the highest: a lasting cost (a slow
+    // build, a busy machine) shows at once, a single stall does not starve the
+    // moves that follow it.
+    std::array<double, overheadWindow> held{};
+    std::copy_n(overheadSamples.begin(), overheadCount, held.begin());
+    const auto at = static_cast<std::ptrdiff_t>(std::ceil(overheadQuantile * (overheadCount - 1)));
+    std::nth_element(held.begin(), held.begin() + at, held.begin() + overheadCount);
+    moveOverhead = held[static_cast<size_t>(at)];
 }
-
-}  // namespace
 
 void Uci::noteOverhead(double answered, double searched, double budget) {
     lastMove = LastMove{};
     if (!std::isfinite(budget)) return;
-    moveOverhead = blend(moveOverhead, answered - std::min(searched, budget));
+    takeOverhead(answered - std::min(searched, budget));
     const Clock& c = clock[board.player];
     // A game clock: the next "go" of the game shows what the move cost on it. (A
     // ponder search is not answered here, so it never counts.)
@@ -85,7 +90,7 @@ void Uci::noteClock() {
     // clock that did not fall (another game, another setting) says nothing.
     const double spent = last.time + last.inc - c.time;
     if (spent < 0 || spent > last.time + last.inc) return;
-    moveOverhead = blend(moveOverhead, spent - last.searched);
+    takeOverhead(spent - last.searched);
 }
 
 double Uci::setTime() {
@@ -126,8 +131,10 @@ double Uci::setTime() {
 double Uci::setExtraTime(double max) {
     const Clock& c = clock[board.player];
     double extra = std::max(max, std::min(0.1 * c.time, 2 * max));
-    // The longer budget never reaches into the reserve either.
-    if (c.time > 0) extra = std::min(extra, std::max(max, c.time - clockReserveFor(c.inc)));
+    // The longer budget never reaches into the reserve, nor into what the replies to
+    // come need, either.
+    if (c.time > 0)
+        extra = std::min(extra, std::max(max, c.time - clockReserveFor(c.inc) - overheadNeedFor(c.inc)));
     message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra);
     return extra;
 }

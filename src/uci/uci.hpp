@@ -2,6 +2,7 @@
 // The engine's front end: the command object that owns the engine's state (its name,
 // its position, its search, its line channel, the clocks of the last "go" and the
 // values of the UCI options), its handlers and its command loop.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -45,6 +46,8 @@ public:
     // Takes one answered search into the overhead estimate: the seconds from "go" to
     // "bestmove", the search's own seconds and its budget.
     void noteOverhead(double answered, double searched, double budget);
+    // Takes one figure of a reply's cost, in seconds, into the estimate.
+    void takeOverhead(double sample);
     // Takes what the clock of this "go" says about the last move into the estimate.
     void noteClock();
     virtual void uci();
@@ -84,7 +87,7 @@ public:
     bool notAnalysing = false;
     std::string affinity;
     uint64_t hashOption = hashDefault;  // megabytes: the table size the Hash option set
-    double moveOverhead = 0.0;  // seconds, the running estimate of noteOverhead
+    double moveOverhead = 0.0;  // seconds, the estimate that the figures of a reply's cost give
     // The last timed search of a game, for the clock's figure at the next "go".
     struct LastMove {
         Color side = Color::white;
@@ -108,7 +111,7 @@ public:
     // Without "movestogo" the game may go on this long yet: a clock keeps the overhead
     // of as many replies (beyond what the increments pay), so that a long game at a
     // short clock is never lost on time.
-    static constexpr int longGameMoves = 100;
+    static constexpr int longGameMoves = 150;
     // Of what a clock holds for the moves to come, each move plans an equal share of
     // this part (and of all but one second, if that is more).
     static constexpr double gameClockShare = 0.95;
@@ -135,11 +138,15 @@ public:
     // The overhead estimate, from two figures per move: the seconds from "go" to
     // "bestmove" beyond the search's own time, and, from one "go" of a game to the
     // next, what the interface's clock lost beyond the search's time and the increment
-    // (the pipes and the interface's own delays, which the engine cannot see). A new
-    // higher figure is taken at once, a lower one with this weight, each capped at
-    // overheadMax so that one stall does not starve the game.
-    static constexpr double overheadDecay = 0.1;
+    // (the pipes and the interface's own delays, which the engine cannot see). The
+    // estimate is this quantile of the last overheadWindow figures, each capped at
+    // overheadMax.
+    static constexpr int overheadWindow = 32;
+    static constexpr double overheadQuantile = 0.75;
     static constexpr double overheadMax = 0.5;
+    std::array<double, overheadWindow> overheadSamples{};  // the last figures, a ring
+    int overheadCount = 0;  // figures held
+    int overheadNext = 0;   // where the next one goes
 
     // The limits that the words of a "go" give beside the fields they set.
     struct GoWords {
