@@ -112,6 +112,12 @@ struct Info {
     void store(int i, int value, int lineDepth, int lineSeldepth, const Line& line);
     // Exchanges two lines whole.
     void swapLines(int i, int j);
+    // Copies the lines in use, and their count, from another record.
+    void takeLines(const Info& from);
+    // Keeps lines 0 .. kept - 1 and fills the lines after them with those of `earlier`,
+    // in its order, leaving out each line whose first move leads a kept line; lines
+    // left over are emptied.
+    void restoreLines(const Info& earlier, int kept);
     // The UCI info lines of lines 0 .. multiPV - 1, joined by '\n', no final line feed.
     std::string toUCI(const TranspositionTable& table, uint64_t nodeCount) const;
     // The same for the first `count` lines only.
@@ -145,6 +151,7 @@ struct Task {
     std::unique_ptr<Eval> eval;
     TranspositionTable* tt = nullptr;
     Info info;
+    Info lastDepth;              // the lines as the last depth left them
     Moves moves;                 // the root list; after a search item 0 is the best move
     Line line;                   // moves from the root to the current node
     Line pv[maxPly + 1];         // pv[p]: the best line found from ply p
@@ -196,9 +203,13 @@ struct Task {
     // tables, the body; then the stop flag raised and the search told.
     void run(void (*body)(Task&));
 
-    // The root search and the searches below it.
-    void aspiration(int beta, int depth);
-    void alphaBetaRoot(int alpha, int beta, int depth);
+    // The root search and the searches below it. The root searches tell whether they
+    // ran to their end: false when the task was stopped first.
+    // aspiration searches line pvIdx at one depth in a window around its score of the
+    // last depth, widened until the score lies inside it or at an end of the scale.
+    bool aspiration(int depth);
+    // One search of line pvIdx: the root moves from item pvIdx on.
+    bool alphaBetaRoot(int alpha, int beta, int depth);
     int alphaBeta(int alpha, int beta, int depth, Move excluded);
     // depth: plies below the horizon (0 at the first quiescence node).
     int qs(int alpha, int beta, int depth = 0);
