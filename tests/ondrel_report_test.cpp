@@ -1,9 +1,11 @@
 // The search's reports through the real engine: each MultiPV line searched to a score
-// of its own and the lines ranked. Through pipes, with a time-out on every read.
+// of its own and the lines ranked, and a report before every answer, also of a search
+// stopped before any root move ended. Through pipes, with a time-out on every read.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "board/board.hpp"
@@ -101,6 +103,51 @@ TEST(OndrelReport, EveryMultiPvLineHasItsOwnScoreInOrder) {
             EXPECT_LE(std::abs(int64_t{line.score} - alone[0].score), ownScoreTolerance)
                 << where << " " << move << ": " << line.score << " as line " << line.multiPv + 1 << ", "
                 << alone[0].score << " alone";
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(answerTime), std::optional<int>(0));
+}
+
+// Every answer to a position with moves follows a report. A search stopped before any
+// root move ended reports the time, the nodes and that nothing was searched to its end.
+TEST(OndrelReport, ASearchStoppedBeforeAnyRootMoveEndedSaysSo) {
+    const std::regex unsearched(R"(info time \d+ nodes \d+ (nps \d+ )?string no root move searched to its end)");
+    const std::string dense = "8/pq1nQ1Pk/NPrppP1r/2PPB3/BpRP1PNp/1b2bK1n/pRP1p2p/8 w - - 0 1";
+    struct Case {
+        std::string why;
+        std::vector<std::string> before;  // run to their answer first
+        std::vector<std::string> go;
+        bool surely;  // no root move can end first
+    };
+    const Case cases[] = {
+        // The table holds the position: the answer is ready, the stop is heard at
+        // once, and the task may not even begin its first depth.
+        {"stop at once, the table's move", {"position startpos", "go depth 5"}, {"go infinite", "stop"}, false},
+        {"ponder stopped, the table's move", {"position startpos", "go depth 5"}, {"go ponder", "stop"}, false},
+        // The node limit ends the first root move.
+        {"one node", {"position fen " + dense}, {"go nodes 1"}, true},
+        // Depth 1 of the dense position takes some 20,000 nodes.
+        {"one millisecond", {"position fen " + dense}, {"go movetime 1"}, false},
+    };
+    Session engine(ondrel());
+    ASSERT_TRUE(engine.started());
+    for (const Case& c : cases) {
+        engine.send("ucinewgame");
+        for (const std::string& line : c.before) engine.send(line);
+        if (c.before.back().rfind("go", 0) == 0) {
+            ASSERT_TRUE(engine.readUntilPrefix("bestmove", answerTime).found) << c.why;
+        }
+        for (const std::string& line : c.go) engine.send(line);
+        const auto answer = engine.readUntilPrefix("bestmove", answerTime);
+        ASSERT_TRUE(answer.found) << c.why;
+        EXPECT_NE(answer.last(), "bestmove 0000") << c.why;
+        ASSERT_GE(answer.lines.size(), 2u) << c.why << ": no report";
+        const std::string& report = answer.lines[answer.lines.size() - 2];
+        if (c.surely || countPrefix(answer.lines, "info depth ") == 0) {
+            EXPECT_TRUE(std::regex_match(report, unsearched)) << c.why << ": " << report;
+        } else {
+            EXPECT_EQ(report.rfind("info depth ", 0), 0u) << c.why << ": " << report;
         }
     }
     engine.send("quit");

@@ -54,6 +54,7 @@ void Task::iterate() {
 
     // A position without a legal move has nothing to search: its best move stays 0.
     if (moves.end > 0) {
+        bool reported = false;
         const int last = std::min(option.depth.last, Option::maxDepth);
         for (int d = std::max(option.depth.first, 1); persist(d); ++d) {
             // Helpers spread over the depths so that they do not all repeat the main task.
@@ -74,9 +75,15 @@ void Task::iterate() {
             // Line 0 stays as it is: its best move so far is the answer.
             if (pvIdx < info.multiPV) info.restoreLines(lastDepth, std::max(pvIdx, 1));
             reorderRootMoves();
-            if (id == 0) search->toUCI();
+            if (id == 0) {
+                search->toUCI();
+                reported = true;
+            }
             if (!stopped()) depthDone = d;
         }
+        // Stopped before its first depth began (a stop heard at once, a budget spent
+        // while the thread started): the interface still hears that nothing was searched.
+        if (id == 0 && !reported) search->toUCI();
     }
 
     // The answer is item 0: a legal move of the root list whenever the list has one.
