@@ -104,7 +104,7 @@ struct Info {
     uint64_t nodes = 0;                      // Task::nodes when it last finished a root move
     double time = Option::notANumber;        // Search::timer at that moment
     int score[maxLines] = {};
-    int depth[maxLines] = {};
+    int depth[maxLines] = {};                // the depth each line was last searched to
     int seldepth[maxLines] = {};
     int multiPV = 0;                         // lines in use
 
@@ -123,8 +123,9 @@ struct Info {
     // The same for the first `count` lines only.
     std::string toUCI(const TranspositionTable& table, uint64_t nodeCount, int count) const;
     // The leading lines that hold a move: all lines in use once an iteration has been
-    // completed; fewer, or none, when the first iteration was stopped before each line
-    // had a root move searched to its end.
+    // completed; fewer, or none, when the first iteration was stopped before it had
+    // searched every line to its end (the first line then holds the best move so far,
+    // if one root move was searched to its end).
     int searchedLines() const;
     // The report when no root move has been searched: time and nodes and a note, with
     // no score and no line, since there is none to give.
