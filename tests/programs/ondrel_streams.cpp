@@ -273,9 +273,9 @@ bool Stream::checkReport(const Asked& a, Move best, const std::string& where) {
     if (const std::string fault = reportFault(report); !fault.empty()) return fail("report " + fault + where);
     for (const Engine::Info& l : report) {
         const Move m = l.pv.move[0];
-        if (!a.legal.count(m)) return fail("report line " + std::to_string(l.multiPv + 1) + " begins with an illegal move" + where);
-        if (!a.searchmoves.empty() && !a.searchmoves.count(m))
-            return fail("report line " + std::to_string(l.multiPv + 1) + " outside searchmoves" + where);
+        const std::string at = "report line " + std::to_string(l.multiPv + 1);
+        if (!a.legal.count(m)) return fail(at + " begins with an illegal move" + where);
+        if (!a.searchmoves.empty() && !a.searchmoves.count(m)) return fail(at + " outside searchmoves" + where);
     }
     if (report[0].pv.move[0] != best) return fail("the answer is not the report's first move" + where);
     return true;
