@@ -70,6 +70,7 @@ struct SingleSearch {
         table.newSearch();
         task().clearTables();
         task().prepare(Moves{});
+        task().depthDone = 0;
     }
 
     int score(int line = 0) { return task().info.score[line]; }

@@ -173,6 +173,46 @@ TEST(Search, MultiPVGivesDistinctLinesInScoreOrder) {
         EXPECT_NE(lines[i].find(" multipv " + std::to_string(i % 3 + 1) + " "), std::string::npos) << lines[i];
 }
 
+// Stopped anywhere within a depth, the lines it finished come first, ranked, and the
+// others are shown as the last depth left them, with that depth: never a line cut off
+// in the middle of its search, and never a line twice.
+TEST(Search, StoppedMultiPVDepthShowsEachLineFromItsLastFinishedSearch) {
+    constexpr int lines = 4;
+    constexpr int depth = 6;
+    constexpr int stops = 40;
+    for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                            "r5k1/p4r1p/1pPQ2p1/8/P5q1/6P1/1B2P2P/4K2R w K - 0 1"}) {
+        SingleSearch s(4);
+        s.setPosition(fen);
+        s.run(depth, Option::noNodeLimit, lines);
+        const uint64_t full = s.nodes();
+        for (uint64_t limit = 1; limit <= full; limit += full / stops + 1) {
+            s.table.clear();
+            s.setPosition(fen);
+            s.run(depth, limit, lines);
+            const Info& info = s.task().info;
+            const int shown = info.searchedLines();
+            // Once a depth has been finished every line has a move.
+            if (s.task().depthDone >= 1) {
+                EXPECT_EQ(shown, lines) << fen << " " << limit;
+            }
+            std::set<Move> first;
+            for (int i = 0; i < shown; ++i) {
+                const Move m = info.pv[i].move[0];
+                EXPECT_TRUE(first.insert(m).second) << fen << " " << limit << " line " << i;
+                EXPECT_EQ(s.task().moves.item[i].move, m) << fen << " " << limit << " line " << i;
+                if (i == 0) continue;
+                EXPECT_LE(info.depth[i], info.depth[i - 1]) << fen << " " << limit << " line " << i;
+                if (info.depth[i] == info.depth[i - 1]) {
+                    EXPECT_LE(info.score[i], info.score[i - 1]) << fen << " " << limit << " line " << i;
+                }
+            }
+            // Lines below the first are never older than one depth.
+            for (int i = 1; i < shown; ++i) EXPECT_GE(info.depth[i], info.depth[0] - 1) << fen << " " << limit;
+        }
+    }
+}
+
 TEST(Search, MultiPVIsClampedToTheLegalMoves) {
     SingleSearch s(1);
     s.setPosition("K7/8/k7/8/8/8/8/8 w - - 0 1");  // one legal move

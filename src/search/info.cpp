@@ -1,4 +1,5 @@
 // A task's results per principal variation and their UCI "info" text.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -25,6 +26,37 @@ void Info::swapLines(int i, int j) {
     std::swap(depth[i], depth[j]);
     std::swap(seldepth[i], seldepth[j]);
     std::swap(pv[i], pv[j]);
+}
+
+void Info::takeLines(const Info& from) {
+    multiPV = from.multiPV;
+    const int lines = linesInUse();
+    std::copy(from.score, from.score + lines, score);
+    std::copy(from.depth, from.depth + lines, depth);
+    std::copy(from.seldepth, from.seldepth + lines, seldepth);
+    std::copy(from.pv, from.pv + lines, pv);
+}
+
+void Info::restoreLines(const Info& earlier, int kept) {
+    const int lines = linesInUse();
+    const auto leadsKept = [&](const Line& l) {
+        for (int i = 0; i < kept; ++i)
+            if (pv[i].n > 0 && pv[i].move[0] == l.move[0]) return true;
+        return false;
+    };
+    int next = kept;
+    for (int j = 0; j < earlier.linesInUse() && next < lines; ++j) {
+        if (earlier.pv[j].n > 0 && leadsKept(earlier.pv[j])) continue;
+        score[next] = earlier.score[j];
+        depth[next] = earlier.depth[j];
+        seldepth[next] = earlier.seldepth[j];
+        pv[next] = earlier.pv[j];
+        ++next;
+    }
+    for (; next < lines; ++next) {
+        score[next] = depth[next] = seldepth[next] = 0;
+        pv[next].n = 0;
+    }
 }
 
 void Info::store(int i, int value, int lineDepth, int lineSeldepth, const Line& line) {

@@ -54,26 +54,36 @@ void Task::iterate() {
 
     // A position without a legal move has nothing to search: its best move stays 0.
     if (moves.end > 0) {
+        bool reported = false;
         const int last = std::min(option.depth.last, Option::maxDepth);
         for (int d = std::max(option.depth.first, 1); persist(d); ++d) {
             // Helpers spread over the depths so that they do not all repeat the main task.
             if (id != 0 && d < last && (id + d) % helperSkipCycle == 0) continue;
 
-            pvIdx = 0;
-            int bound = widestBound;
-            while (pvIdx < info.multiPV && !stopped()) {
-                aspiration(bound, d);
-                if (info.score[pvIdx] >= bound) aspiration(widestBound, d);
-                // A line stopped before its first root move ended has nothing to rank.
-                for (int c = pvIdx; c > 0 && info.pv[c].n > 0 && info.score[c] > info.score[c - 1]; --c)
-                    info.swapLines(c, c - 1);
-                bound = info.score[pvIdx];
-                ++pvIdx;
+            // Each line is searched in a window of its own, around its own score of the
+            // last depth. Capping a line's window at the score of the line above saves
+            // little, and it is unsound: once the line's own window lies above that
+            // score it is empty, and a line that fails high against the cap reports the
+            // cap, not its own score.
+            lastDepth.takeLines(info);
+            for (pvIdx = 0; pvIdx < info.multiPV && !stopped(); ++pvIdx) {
+                if (!aspiration(d)) break;
+                for (int c = pvIdx; c > 0 && info.score[c] > info.score[c - 1]; --c) info.swapLines(c, c - 1);
             }
+            // Stopped: the lines not searched to their end at this depth show their last
+            // depth's results again rather than a bound or a move the search moved on from.
+            // Line 0 stays as it is: its best move so far is the answer.
+            if (pvIdx < info.multiPV) info.restoreLines(lastDepth, std::max(pvIdx, 1));
             reorderRootMoves();
-            if (id == 0) search->toUCI();
+            if (id == 0) {
+                search->toUCI();
+                reported = true;
+            }
             if (!stopped()) depthDone = d;
         }
+        // Stopped before its first depth began (a stop heard at once, a budget spent
+        // while the thread started): the interface still hears that nothing was searched.
+        if (id == 0 && !reported) search->toUCI();
     }
 
     // The answer is item 0: a legal move of the root list whenever the list has one.
@@ -96,41 +106,38 @@ void Task::reorderRootMoves() {
     }
 }
 
-void Task::aspiration(int beta, int depth) {
+bool Task::aspiration(int depth) {
     Option& option = search->option;
     const auto v = [&] { return info.score[pvIdx]; };
 
-    if (depth <= aspirationMaxDepth) {
-        alphaBetaRoot(lowestRootAlpha, beta, depth);
-        return;
-    }
-    if (stopped()) return;
+    if (depth <= aspirationMaxDepth) return alphaBetaRoot(lowestRootAlpha, widestBound, depth);
+    if (stopped()) return false;
 
     int lo = v() - aspirationHalfWidth;
     int hi = v() + aspirationHalfWidth;
     int delta = aspirationHalfWidth;
     for (;;) {
         const int a = std::max(lo, lowestRootAlpha);
-        const int b = std::min(hi, beta);
-        alphaBetaRoot(a, b, depth);
+        const int b = std::min(hi, widestBound);
+        if (!alphaBetaRoot(a, b, depth)) return false;
         if (lo > lowestRootAlpha && v() <= a) {  // fail low
             if (id == 0 && !option.ponder &&
                 search->timer.time() > lateFailLowShare * option.time.max.load())
                 option.time.extended = true;
             hi = (a + b) / 2;
             lo = v() - delta;
-        } else if (hi < beta && v() >= b) {  // fail high
+        } else if (hi < widestBound && v() >= b) {  // fail high
             lo = (a + b) / 2;
             hi = v() + delta;
         } else {
-            return;
+            return true;  // inside the window, or a bound at the end of the scale
         }
         delta *= 2;
-        if (stopped()) return;
+        if (stopped()) return false;
     }
 }
 
-void Task::alphaBetaRoot(int alpha, int beta, int depth) {
+bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
     assert(alpha < beta && ply == 0);
     assert(1 <= depth && depth <= Option::maxDepth);
     Board& b = *board;
@@ -161,9 +168,9 @@ void Task::alphaBetaRoot(int alpha, int beta, int depth) {
         unmake(m);
 
         info.nodes = nodes;
-        std::fill(std::begin(info.depth), std::end(info.depth), depth);
+        info.depth[pvIdx] = depth;
         info.time = search->timer.time();
-        if (stopped()) return;  // the move in progress is dropped
+        if (stopped()) return false;  // the move in progress is dropped
 
         const auto record = [&] {
             Line& rootLine = pv[0];
@@ -185,7 +192,7 @@ void Task::alphaBetaRoot(int alpha, int beta, int depth) {
                 if (pvIdx == 0)
                     tt->store(b.key(), 0, h, w, h < beta ? Bound::exact : Bound::lower, depth, false, m);
                 report();
-                if (h >= beta) return;
+                if (h >= beta) return true;
                 alpha = h;
                 continue;
             }
@@ -197,6 +204,7 @@ void Task::alphaBetaRoot(int alpha, int beta, int depth) {
     }
     if (best <= alphaIn && pvIdx == 0)
         tt->store(b.key(), 0, best, w, Bound::upper, depth, false, moves.item[0].move);
+    return true;
 }
 
 }  // namespace kovalt

@@ -105,7 +105,7 @@ struct Info {
     uint64_t nodes = 0;                      // Task::nodes when it last finished a root move
     double time = Option::notANumber;        // Search::timer at that moment
     int score[maxLines] = {};
-    int depth[maxLines] = {};
+    int depth[maxLines] = {};                // the depth each line was last searched to
     int seldepth[maxLines] = {};
     int multiPV = 0;                         // lines in use
 
@@ -113,13 +113,20 @@ struct Info {
     void store(int i, int value, int lineDepth, int lineSeldepth, const Line& line);
     // Exchanges two lines whole.
     void swapLines(int i, int j);
+    // Copies the lines in use, and their count, from another record.
+    void takeLines(const Info& from);
+    // Keeps lines 0 .. kept - 1 and fills the lines after them with those of `earlier`,
+    // in its order, leaving out each line whose first move leads a kept line; lines
+    // left over are emptied.
+    void restoreLines(const Info& earlier, int kept);
     // The UCI info lines of lines 0 .. multiPV - 1, joined by '\n', no final line feed.
     std::string toUCI(const TranspositionTable& table, uint64_t nodeCount) const;
     // The same for the first `count` lines only.
     std::string toUCI(const TranspositionTable& table, uint64_t nodeCount, int count) const;
     // The leading lines that hold a move: all lines in use once an iteration has been
-    // completed; fewer, or none, when the first iteration was stopped before each line
-    // had a root move searched to its end.
+    // completed; fewer, or none, when the first iteration was stopped before it had
+    // searched every line to its end (the first line then holds the best move so far,
+    // if one root move was searched to its end).
     int searchedLines() const;
     // The report when no root move has been searched: time and nodes and a note, with
     // no score and no line, since there is none to give.
@@ -146,6 +153,7 @@ struct Task {
     std::unique_ptr<Eval> eval;
     TranspositionTable* tt = nullptr;
     Info info;
+    Info lastDepth;              // the lines as the last depth left them
     Moves moves;                 // the root list; after a search item 0 is the best move
     Line line;                   // moves from the root to the current node
     Line pv[maxPly + 1];         // pv[p]: the best line found from ply p
@@ -200,9 +208,13 @@ struct Task {
     // tables, the body; then the stop flag raised and the search told.
     void run(void (*body)(Task&));
 
-    // The root search and the searches below it.
-    void aspiration(int beta, int depth);
-    void alphaBetaRoot(int alpha, int beta, int depth);
+    // The root search and the searches below it. The root searches tell whether they
+    // ran to their end: false when the task was stopped first.
+    // aspiration searches line pvIdx at one depth in a window around its score of the
+    // last depth, widened until the score lies inside it or at an end of the scale.
+    bool aspiration(int depth);
+    // One search of line pvIdx: the root moves from item pvIdx on.
+    bool alphaBetaRoot(int alpha, int beta, int depth);
     int alphaBeta(int alpha, int beta, int depth, Move excluded);
     // depth: plies below the horizon (0 at the first quiescence node).
     int qs(int alpha, int beta, int depth = 0);

@@ -12,6 +12,10 @@
 //     code and position handler), within the searchmoves when any of them is legal,
 //     and its ponder move legal after it; "0000" only where there is no legal move;
 //   - one "readyok" per "isready";
+//   - a report before every answer that is a move: the lines of the search's last
+//     report (tests/info_report.hpp) numbered in order, ranked, each with a first move
+//     of its own, the first one's move the answer; or, when no root move was searched
+//     to its end, the line that says so;
 //   - no crash, no sanitizer report, no hang (every wait has a time-out).
 // Prints each failing stream (seed, reason, the commands, the last lines read) and ends
 // with "streams: P passed, F failed"; the exit status is 1 when any stream failed.
@@ -31,6 +35,7 @@
 
 #include <unistd.h>
 
+#include "../info_report.hpp"
 #include "../session.hpp"
 #include "board/board.hpp"
 #include "board/move.hpp"
@@ -55,6 +60,10 @@ constexpr int depthMax = 6;
 constexpr int nodesMax = 100000;
 constexpr int moveTimeMaxMs = 150;
 constexpr int clockMaxMs = 1000;
+constexpr int tinyClockMaxMs = 20;   // clocks and move times that end a search at once
+constexpr int tinyIncrementMaxMs = 10;
+constexpr int tinyMoveTimeMaxMs = 3;
+constexpr int multiPvMax = 5;        // the lines a stream may ask for at its start
 constexpr int threadsMax = 3;
 constexpr int hashMaxMb = 32;
 constexpr int pauseLongMs = 120;
@@ -81,6 +90,20 @@ const std::vector<std::string> fens = {
     "4k3/8/8/8/8/8/8/4K3 w - - 300 -99999999999",           // counters held at their limits
     "4k3/8/8/8/8/8/8/4K3 w - e3 0 1",                       // refused: impossible en passant
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",           // refused: missing fields
+    // Near the end of the game: mates in one to three, few moves, stalemate at hand.
+    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",  // mate in one
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",                // mate in one among quiet moves
+    "k7/8/2K5/8/8/8/8/1Q6 w - - 0 1",                       // mate in two
+    "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1",  // mate in three
+    "8/8/8/8/8/6k1/r7/7K w - - 0 1",                        // mated next move
+    "r7/8/3b4/8/8/8/2P2k2/7K w - - 0 1",                    // two moves, both mated at once
+    "K7/8/k7/8/8/8/8/8 w - - 0 1",                          // one legal move
+    "k7/8/8/1Q6/8/8/8/6K1 w - - 0 1",                       // one queen move stalemates
+    "7k/8/5K2/6Q1/8/8/8/8 w - - 0 1",                       // stalemates and mates side by side
+    // MultiPV lines that once met an empty or misplaced window.
+    "r1bbk3/ppp4r/8/5p2/3PBNP1/N1P2K2/1n5P/R6R b - - 5 21",
+    "r5k1/p4r1p/1pPQ2p1/8/P5q1/6P1/1B2P2P/4K2R w K - 0 1",
+    "7r/5pk1/1NP5/2K5/6p1/7p/8/7R w - - 0 1",
 };
 
 struct Rng {
@@ -168,6 +191,7 @@ private:
     size_t answered = 0;
     int readyAsked = 0;
     int readyAnswered = 0;
+    std::vector<std::string> reported;  // the report lines read since the last answer
     bool unbounded = false;  // the last "go" may search until "stop"
     std::string failure;
 
@@ -184,6 +208,7 @@ private:
         engine.send(line);
     }
     bool handle(const std::string& line);
+    bool checkReport(const Asked& a, Move best, const std::string& where);
     bool drain(Millis time);
 
     std::string positionCommand();
@@ -201,6 +226,10 @@ bool Stream::handle(const std::string& line) {
         if (++readyAnswered > readyAsked) return fail("readyok without isready");
         return true;
     }
+    if (line.rfind("info ", 0) == 0) {
+        reported.push_back(line);
+        return true;
+    }
     if (line.rfind("bestmove", 0) != 0) return true;
     if (answered >= asked.size()) return fail("bestmove without a go: " + line);
     const Asked& a = asked[answered++];
@@ -210,11 +239,13 @@ bool Stream::handle(const std::string& line) {
     const std::string where = " (go \"" + a.line + "\" in " + a.fen + ")";
     if (best == "0000") {
         if (!a.legal.empty()) return fail("a null move for a position with legal moves: " + line + where);
+        reported.clear();
         return true;
     }
     const Move m = fromPan(best);
     if (!a.legal.count(m)) return fail("illegal bestmove: " + line + where);
     if (!a.searchmoves.empty() && !a.searchmoves.count(m)) return fail("bestmove outside searchmoves: " + line + where);
+    if (!checkReport(a, m, where)) return false;
     if (ponderWord == "ponder") {
         Board after;
         after.set(a.fen);
@@ -223,6 +254,30 @@ bool Stream::handle(const std::string& line) {
     } else if (!ponderWord.empty()) {
         return fail("bad bestmove line: " + line);
     }
+    return true;
+}
+
+// The report of the search that the answer ends: its last lines ranked and numbered,
+// their moves legal and the first the answer; or the line that says that no root move
+// was searched to its end.
+bool Stream::checkReport(const Asked& a, Move best, const std::string& where) {
+    const std::vector<std::string> lines = std::move(reported);
+    reported.clear();
+    const std::vector<Engine::Info> report = lastReport(lines);
+    if (report.empty()) {
+        const bool said = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find(" string no root move searched to its end") != std::string::npos;
+        });
+        return said || fail("an answer without a report" + where);
+    }
+    if (const std::string fault = reportFault(report); !fault.empty()) return fail("report " + fault + where);
+    for (const Engine::Info& l : report) {
+        const Move m = l.pv.move[0];
+        const std::string at = "report line " + std::to_string(l.multiPv + 1);
+        if (!a.legal.count(m)) return fail(at + " begins with an illegal move" + where);
+        if (!a.searchmoves.empty() && !a.searchmoves.count(m)) return fail(at + " outside searchmoves" + where);
+    }
+    if (report[0].pv.move[0] != best) return fail("the answer is not the report's first move" + where);
     return true;
 }
 
@@ -300,7 +355,7 @@ std::string Stream::goCommand(Asked& a) {
         mutated = mutated || rng.chance(0.1);
         words.push_back(mutated ? mutate(rng, value) : value);
     };
-    switch (rng.upTo(12)) {
+    switch (rng.upTo(14)) {
         case 0: limitWord("depth", 1, depthMax); limited = true; break;
         case 1: limitWord("nodes", 1, nodesMax); limited = true; break;
         case 2: limitWord("movetime", 1, moveTimeMaxMs); limited = true; break;
@@ -320,6 +375,14 @@ std::string Stream::goCommand(Asked& a) {
         case 7: words.push_back(mutate(rng, "depth")); words.push_back("x"); mutated = true; break;  // words that do not read
         case 8: break;                                                                 // bare "go"
         case 9: limitWord("depth", -5, 200); limitWord("movetime", 1, moveTimeMaxMs); limited = true; break;
+        case 10:
+            // A clock of a few milliseconds: the search ends about as soon as it starts.
+            limitWord("wtime", 1, tinyClockMaxMs);
+            limitWord("btime", 1, tinyClockMaxMs);
+            if (rng.chance(0.5)) limitWord("winc", 0, tinyIncrementMaxMs), limitWord("binc", 0, tinyIncrementMaxMs);
+            limited = true;
+            break;
+        case 11: limitWord("movetime", 1, tinyMoveTimeMaxMs); limited = true; break;
         default: limitWord("depth", 1, 4); limited = true; break;
     }
     if (rng.chance(0.25)) {
@@ -351,7 +414,7 @@ std::string Stream::setoptionCommand() {
     const std::vector<Option> options = {
         {"Hash", {"1", "2", "16", std::to_string(hashMaxMb)}},
         {"Threads", {"1", "2", std::to_string(threadsMax)}},
-        {"MultiPV", {"1", "2", "3", "5", "500"}},
+        {"MultiPV", {"1", "2", "3", "4", "5", "500"}},
         {"Ponder", {"true", "false"}},
         {"Clear Hash", {}},
         {"Affinity", {"0:1", "1:2"}},
@@ -449,6 +512,8 @@ void Stream::command() {
 bool Stream::run() {
     if (!engine.started()) return fail("the engine did not start");
     const auto hardLimit = Clock::now() + slowdown * 60s;
+    // Most streams look at more than one line from their start.
+    if (rng.chance(0.6)) send("setoption name MultiPV value " + std::to_string(rng.between(1, multiPvMax)));
     for (int i = 0; i < commandCount; ++i) {
         command();
         // A search that only "stop" ends is stopped before long.

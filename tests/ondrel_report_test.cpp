@@ -1,0 +1,155 @@
+// The search's reports through the real engine: each MultiPV line searched to a score
+// of its own and the lines ranked, and a report before every answer, also of a search
+// stopped before any root move ended. Through pipes, with a time-out on every read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "board/board.hpp"
+#include "board/move.hpp"
+#include "board/play.hpp"
+#include "info_report.hpp"
+#include "ondrel_helpers.hpp"
+#include "session.hpp"
+
+using namespace kovalt;
+using namespace kovalt::testing;
+
+namespace {
+
+// Generous: a hang fails the test, nothing here is timed.
+constexpr Millis answerTime = slowdown * 30000ms;
+
+// How far a line's score may lie from the score its move gets searched alone
+// ("searchmoves"), in printed centipawns. Searched as one line of several, a move meets
+// a table the other lines have filled, so the two scores differ by the search's noise:
+// up to about 90 in the positions below. A line that reports a bound or another line's
+// score instead of its own was off by 300 to 600 there.
+constexpr int ownScoreTolerance = 150;
+
+std::string bestOf(const std::string& line) {
+    std::istringstream in(line);
+    std::string keyword, move;
+    in >> keyword >> move;
+    return move;
+}
+
+size_t legalMoveCount(const std::string& fen) {
+    Board board;
+    board.set(fen);
+    auto moves = std::make_unique<Moves>();
+    play::generateLegal(board, *moves);
+    return moves->end;
+}
+
+// The last report of a search of the position, searched afresh.
+std::vector<Engine::Info> search(Session& engine, const std::string& fen, const std::string& go,
+                                 std::string* best = nullptr) {
+    engine.send("ucinewgame");
+    engine.send("position fen " + fen);
+    engine.send(go);
+    const auto answer = engine.readUntilPrefix("bestmove", answerTime);
+    EXPECT_TRUE(answer.found) << fen << ": " << go;
+    if (!answer.found) return {};
+    if (best) *best = bestOf(answer.last());
+    return lastReport(answer.lines);
+}
+
+}  // namespace
+
+// The final depth of a MultiPV search: the lines numbered in order, each with a first
+// move of its own, ranked best first, and each with its own score, near what its move
+// scores searched alone. In the debug builds an empty root window aborts the engine.
+TEST(OndrelReport, EveryMultiPvLineHasItsOwnScoreInOrder) {
+    struct Case {
+        int multiPV;
+        std::string fen;
+        int depth;
+    };
+    const Case cases[] = {
+        {2, "r7/8/3b4/8/8/8/2P2k2/7K w - - 0 1", 3},  // both moves mated at once
+        {3, "r1bbk3/ppp4r/8/5p2/3PBNP1/N1P2K2/1n5P/R6R b - - 5 21", 9},
+        // Two of its lines reach one position by different orders: equal scores.
+        {5, "r5k1/p4r1p/1pPQ2p1/8/P5q1/6P1/1B2P2P/4K2R w K - 0 1", 8},
+        {5, "7r/5pk1/1NP5/2K5/6p1/7p/8/7R w - - 0 1", 8},
+        {5, "k2r4/2p1R3/Pp6/4N3/P3r3/4Pp2/3n3P/6RK w - - 0 1", 8},
+        {5, "6k1/2rR2p1/r1n1P2p/1q3p2/pp3P2/5QP1/1B5P/2R4K b - - 0 1", 8},
+        {4, "7k/8/5KQ1/8/8/8/8/8 w - - 0 1", 5},           // mates in one and in two
+        {3, "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4},   // a mate in one among quiet moves
+        {3, "7k/8/8/8/8/8/7R/K7 b - - 99 80", 4},          // two moves, both drawn: two lines
+    };
+    Session engine(ondrel());
+    ASSERT_TRUE(engine.started());
+    engine.send("setoption name Hash value 16");
+    for (const Case& c : cases) {
+        const std::string where = c.fen + " MultiPV " + std::to_string(c.multiPV);
+        engine.send("setoption name MultiPV value " + std::to_string(c.multiPV));
+        std::string best;
+        const std::vector<Engine::Info> report = search(engine, c.fen, "go depth " + std::to_string(c.depth), &best);
+        ASSERT_EQ(report.size(), std::min<size_t>(size_t(c.multiPV), legalMoveCount(c.fen))) << where;
+        EXPECT_EQ(reportFault(report), "") << where;
+        EXPECT_EQ(best, toPan(report[0].pv.move[0])) << where;
+
+        engine.send("setoption name MultiPV value 1");
+        for (const Engine::Info& line : report) {
+            EXPECT_EQ(line.depth, c.depth) << where;
+            const std::string move = toPan(line.pv.move[0]);
+            const std::vector<Engine::Info> alone =
+                search(engine, c.fen, "go depth " + std::to_string(c.depth) + " searchmoves " + move);
+            ASSERT_EQ(alone.size(), 1u) << where << " " << move;
+            EXPECT_LE(std::abs(int64_t{line.score} - alone[0].score), ownScoreTolerance)
+                << where << " " << move << ": " << line.score << " as line " << line.multiPv + 1 << ", "
+                << alone[0].score << " alone";
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(answerTime), std::optional<int>(0));
+}
+
+// Every answer to a position with moves follows a report. A search stopped before any
+// root move ended reports the time, the nodes and that nothing was searched to its end.
+TEST(OndrelReport, ASearchStoppedBeforeAnyRootMoveEndedSaysSo) {
+    const std::regex unsearched(R"(info time \d+ nodes \d+ (nps \d+ )?string no root move searched to its end)");
+    const std::string dense = "8/pq1nQ1Pk/NPrppP1r/2PPB3/BpRP1PNp/1b2bK1n/pRP1p2p/8 w - - 0 1";
+    struct Case {
+        std::string why;
+        std::vector<std::string> before;  // run to their answer first
+        std::vector<std::string> go;
+        bool surely;  // no root move can end first
+    };
+    const Case cases[] = {
+        // The table holds the position: the answer is ready, the stop is heard at
+        // once, and the task may not even begin its first depth.
+        {"stop at once, the table's move", {"position startpos", "go depth 5"}, {"go infinite", "stop"}, false},
+        {"ponder stopped, the table's move", {"position startpos", "go depth 5"}, {"go ponder", "stop"}, false},
+        // The node limit ends the first root move.
+        {"one node", {"position fen " + dense}, {"go nodes 1"}, true},
+        // Depth 1 of the dense position takes some 20,000 nodes.
+        {"one millisecond", {"position fen " + dense}, {"go movetime 1"}, false},
+    };
+    Session engine(ondrel());
+    ASSERT_TRUE(engine.started());
+    for (const Case& c : cases) {
+        engine.send("ucinewgame");
+        for (const std::string& line : c.before) engine.send(line);
+        if (c.before.back().rfind("go", 0) == 0) {
+            ASSERT_TRUE(engine.readUntilPrefix("bestmove", answerTime).found) << c.why;
+        }
+        for (const std::string& line : c.go) engine.send(line);
+        const auto answer = engine.readUntilPrefix("bestmove", answerTime);
+        ASSERT_TRUE(answer.found) << c.why;
+        EXPECT_NE(answer.last(), "bestmove 0000") << c.why;
+        ASSERT_GE(answer.lines.size(), 2u) << c.why << ": no report";
+        const std::string& report = answer.lines[answer.lines.size() - 2];
+        if (c.surely || countPrefix(answer.lines, "info depth ") == 0) {
+            EXPECT_TRUE(std::regex_match(report, unsearched)) << c.why << ": " << report;
+        } else {
+            EXPECT_EQ(report.rfind("info depth ", 0), 0u) << c.why << ": " << report;
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(answerTime), std::optional<int>(0));
+}
