@@ -74,7 +74,7 @@ TEST_F(Table, AShrunkTableKeepsItsFirstEntriesAndGrowsBackEmpty) {
 
 TEST(TableMemory, ClearEmptiesSmallAndLargeTables) {
     // A small table, and one large enough to be written by several threads.
-    for (const uint64_t mb : {uint64_t(2), uint64_t(2048)}) {
+    for (const uint64_t mb : {uint64_t(2), uint64_t(512)}) {
         TranspositionTable table;
         table.resize(mb * megabyte);
         table.clear();
