@@ -3,9 +3,11 @@
 // a deadline, the timed commands, the lists of the command line and the engine's
 // resident memory.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,22 @@ inline double residentMb(pid_t pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     return -1;
+}
+
+// Reads the command line as "--name value" pairs, handing each to `take` (which throws
+// on a name it does not know). "--help", "-h" or a name without its value prints the
+// usage; then the exit status is returned, otherwise nothing.
+template <class Take>
+std::optional<int> readOptions(int argc, char** argv, const char* usage, Take&& take) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--help" || word == "-h" || i + 1 >= argc) {
+            std::printf("%s", usage);
+            return word == "--help" || word == "-h" ? 0 : 2;
+        }
+        take(word, std::string_view(argv[++i]));
+    }
+    return std::nullopt;
 }
 
 // The engine started and through "uci" and a first "isready".

@@ -100,15 +100,10 @@ void threadMemory(const Settings& s) {
 int main(int argc, char** argv) {
     Settings s;
     try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string_view word = argv[i];
-            const bool hasValue = i + 1 < argc;
-            if (word == "--help" || word == "-h" || !hasValue) {
-                std::printf("engine_resources [--engine PATH] [--threads 1,8,64,256] [--hash 1,1024,4096,1]\n"
-                            "                 [--movetime MS] [--repeat N] [--only stop|hash|threads]\n");
-                return word == "--help" || word == "-h" ? 0 : 2;
-            }
-            const std::string_view value = argv[++i];
+        constexpr const char* usage =
+            "engine_resources [--engine PATH] [--threads 1,8,64,256] [--hash 1,1024,4096,1]\n"
+            "                 [--movetime MS] [--repeat N] [--only stop|hash|threads]\n";
+        const auto take = [&](std::string_view word, std::string_view value) {
             if (word == "--engine") s.engine = value;
             else if (word == "--threads") s.threads = readList(value);
             else if (word == "--hash") s.hash = readList(value);
@@ -116,7 +111,8 @@ int main(int argc, char** argv) {
             else if (word == "--repeat") s.repeat = std::max(1, static_cast<int>(toInt(value)));
             else if (word == "--only") s.only = value;
             else throw std::runtime_error("unknown option " + std::string(word));
-        }
+        };
+        if (const auto status = readOptions(argc, argv, usage, take)) return *status;
         if (s.threads.empty() || s.hash.empty()) throw std::runtime_error("empty list");
         std::printf("engine: %s\n", s.engine.c_str());
         if (s.only.empty() || s.only == "stop") stopLatency(s);

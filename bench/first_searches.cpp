@@ -80,14 +80,10 @@ double newGameSeconds(const Settings& s, const std::string& path, int mb) {
 int main(int argc, char** argv) {
     Settings s;
     try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string_view word = argv[i];
-            if (word == "--help" || word == "-h" || i + 1 >= argc) {
-                std::printf("first_searches [--engine PATH]... [--hash 64,2048] [--searches N] [--movetime MS]\n"
-                            "               [--ready 1024,4096] [--threads N]\n");
-                return word == "--help" || word == "-h" ? 0 : 2;
-            }
-            const std::string_view value = argv[++i];
+        constexpr const char* usage =
+            "first_searches [--engine PATH]... [--hash 64,2048] [--searches N] [--movetime MS]\n"
+            "               [--ready 1024,4096] [--threads N]\n";
+        const auto take = [&](std::string_view word, std::string_view value) {
             if (word == "--engine") s.engines.emplace_back(value);
             else if (word == "--hash") s.hash = readList(value);
             else if (word == "--ready") s.ready = readList(value);
@@ -95,7 +91,8 @@ int main(int argc, char** argv) {
             else if (word == "--movetime") s.movetime = static_cast<int>(toInt(value));
             else if (word == "--threads") s.threads = std::max(1, static_cast<int>(toInt(value)));
             else throw std::runtime_error("unknown option " + std::string(word));
-        }
+        };
+        if (const auto status = readOptions(argc, argv, usage, take)) return *status;
         if (s.engines.empty()) s.engines = {"build/ondrel", "stockfish"};
         if (s.hash.empty()) throw std::runtime_error("empty --hash list");
         std::printf("first searches after ucinewgame: go movetime %d, %d searches, Threads %d\n", s.movetime,

@@ -61,18 +61,15 @@ Figures replies(const std::string& path, const std::string& go, int repeat) {
 int main(int argc, char** argv) {
     Settings s;
     try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string_view word = argv[i];
-            if (word == "--help" || word == "-h" || i + 1 >= argc) {
-                std::printf("reply_cost [--engine PATH]... [--go \"go movetime 1\"]... [--repeat N]\n");
-                return word == "--help" || word == "-h" ? 0 : 2;
-            }
-            const std::string_view value = argv[++i];
+        constexpr const char* usage =
+            "reply_cost [--engine PATH]... [--go \"go movetime 1\"]... [--repeat N]\n";
+        const auto take = [&](std::string_view word, std::string_view value) {
             if (word == "--engine") s.engines.emplace_back(value);
             else if (word == "--go") s.gos.emplace_back(value);
             else if (word == "--repeat") s.repeat = std::max(1, static_cast<int>(toInt(value)));
             else throw std::runtime_error("unknown option " + std::string(word));
-        }
+        };
+        if (const auto status = readOptions(argc, argv, usage, take)) return *status;
         if (s.engines.empty()) s.engines = {"build/ondrel", "stockfish"};
         if (s.gos.empty())
             s.gos = {"go depth 1", "go movetime 1", "go movetime 10", "go wtime 100 btime 100", "go wtime 5 btime 5"};
