@@ -95,12 +95,12 @@ TEST(TimeAllocation, TheOverheadComesOffWhereTheClockIsShort) {
         double overhead, max;
     };
     const Case cases[] = {
-        {"wtime 1000", 0.0003, 0.95 / 60},    // the 5 % kept back covers a long game's replies
-        {"wtime 1000", 0.001, 0.85 / 60},     // 150 replies of 1 ms come off
-        {"wtime 200", 0.001, 0.95 * 0.05 / 60},  // a sixtieth of 95 % of what the replies leave
+        {"wtime 1000", 0.0002, 0.95 / 60},    // the 5 % kept back covers a long game's replies
+        {"wtime 1000", 0.001, 0.75 / 60},     // 250 replies of 1 ms come off
+        {"wtime 400", 0.001, 0.15 / 60},      // a sixtieth of what the replies leave
         {"wtime 50", 0.001, 0.0},             // the replies to come need it all
-        {"wtime 400 winc 2", 0.003, 0.00825}, // a fortieth of what the replies beyond the
-                                              // increments leave
+        {"wtime 400 winc 2", 0.003, 0.23 / 40},  // a fortieth of what the replies beyond the
+                                                 // increments leave
         {"wtime 100 winc 2", 0.0005, 0.0005}, // in the reserve: half the increment less the reply
         {"movetime 10", 0.002, 0.006},
         {"movetime 1", 0.002, 0.0},           // answered at once, by the reply's own cost
