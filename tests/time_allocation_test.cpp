@@ -40,12 +40,13 @@ TEST(TimeAllocation, Budgets) {
         {"movetime 100", 0.08, 0.08},
         {"movetime 10", 0.008, 0.008},               // short: a share, due before the time asked
         {"movetime 1", 0.0008, 0.0008},
-        {"wtime 1000", 0.95 / 60, 2 * 0.95 / 60},    // no increment: a sixtieth of 95 %
+        {"wtime 1000", 0.9 / 60, 1.8 / 60},          // no increment: a sixtieth of what a long
+                                                     // game's replies leave
         {"wtime 1000 winc 0 movestogo 40", 0.02375, 0.0475},
-        {"wtime 50", 0.95 * 0.05 / 60, 0.95 * 0.05 / 60},  // a share of what is left
-        {"wtime 40", 0.95 * 0.04 / 60, 0.95 * 0.04 / 60},
-        {"wtime 10", 0.01 / 60, 0.01 / 60},          // ... never below a depth-1 search while
-        {"wtime 4", 0.004 / 60, 0.004 / 60},         // the clock can pay for one each move
+        {"wtime 200", 0.95 * 0.1 / 60, 0.95 * 0.1 / 60},  // ... a share of it, down in the reserve
+        {"wtime 110", 0.01 / 60, 0.01 / 60},         // never below a depth-1 search while the
+                                                     // clock can pay for one each move
+        {"wtime 50", 0.0, 0.0},                      // the replies need it all: a few nodes only
         {"wtime 620 winc 50", 0.02, 0.02},           // what lies above the reserve
         {"wtime 5000 winc 1000", 1.1, 1.1},          // the longer budget stays out of the reserve
         {"wtime 150 winc 10", 0.005, 0.005},         // in the reserve: half the increment
@@ -95,12 +96,10 @@ TEST(TimeAllocation, TheOverheadComesOffWhereTheClockIsShort) {
         double overhead, max;
     };
     const Case cases[] = {
-        {"wtime 1000", 0.0002, 0.95 / 60},    // the 5 % kept back covers a long game's replies
-        {"wtime 1000", 0.001, 0.75 / 60},     // 250 replies of 1 ms come off
-        {"wtime 400", 0.001, 0.15 / 60},      // a sixtieth of what the replies leave
+        {"wtime 1000", 0.001, 0.7 / 60},      // 200 replies of 1.5 ms come off
+        {"wtime 400", 0.001, 0.95 * 0.1 / 60},  // a sixtieth of 95 % of what they leave
         {"wtime 50", 0.001, 0.0},             // the replies to come need it all
-        {"wtime 400 winc 2", 0.003, 0.23 / 40},  // a fortieth of what the replies beyond the
-                                                 // increments leave
+        {"wtime 400 winc 2", 0.003, 0.0005},  // replies dearer than the increment need most of it
         {"wtime 100 winc 2", 0.0005, 0.0005}, // in the reserve: half the increment less the reply
         {"movetime 10", 0.002, 0.006},
         {"movetime 1", 0.002, 0.0},           // answered at once, by the reply's own cost

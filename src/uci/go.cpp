@@ -41,9 +41,10 @@ double Uci::clockReserveFor(double inc) {
 }
 
 double Uci::overheadNeedFor(double inc) const {
-    // The moves to come: those to the time control, or, without one, a long game's.
+    // The moves to come: those to the time control, or, without one, a long game's;
+    // each costs the reply's overhead and at least a depth-1 search.
     const double horizon = movesToGo > 0 ? movesToGo : longGameMoves;
-    return horizon * std::max(0.0, moveOverhead - inc);
+    return horizon * std::max(0.0, moveOverhead + shortestBudget - inc);
 }
 
 double Uci::reservePlanFor(double t, double inc, double mtg) const {

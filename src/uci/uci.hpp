@@ -114,7 +114,7 @@ public:
     // Without "movestogo" the game may go on this long yet: a clock keeps the overhead
     // of as many replies (beyond what the increments pay), so that a long game at a
     // short clock is never lost on time.
-    static constexpr int longGameMoves = 250;
+    static constexpr int longGameMoves = 200;
     // Of what a clock holds for the moves to come, each move plans an equal share of
     // this part (and of all but one second, if that is more).
     static constexpr double gameClockShare = 0.95;
