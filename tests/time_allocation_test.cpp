@@ -40,11 +40,11 @@ TEST(TimeAllocation, Budgets) {
         {"movetime 100", 0.08, 0.08},
         {"movetime 10", 0.008, 0.008},               // short: a share, due before the time asked
         {"movetime 1", 0.0008, 0.0008},
-        {"wtime 1000", 0.9 / 60, 1.8 / 60},          // no increment: a sixtieth of what a long
+        {"wtime 1000", 0.9 / 40, 1.8 / 40},          // no increment: a fortieth of what a long
                                                      // game's replies leave
         {"wtime 1000 winc 0 movestogo 40", 0.02375, 0.0475},
-        {"wtime 200", 0.95 * 0.1 / 60, 0.95 * 0.1 / 60},  // ... a share of it, down in the reserve
-        {"wtime 110", 0.01 / 60, 0.01 / 60},         // never below a depth-1 search while the
+        {"wtime 200", 0.95 * 0.1 / 40, 0.95 * 0.1 / 40},  // ... a share of it, down in the reserve
+        {"wtime 110", 0.01 / 40, 0.01 / 40},         // never below a depth-1 search while the
                                                      // clock can pay for one each move
         {"wtime 50", 0.0, 0.0},                      // the replies need it all: a few nodes only
         {"wtime 620 winc 50", 0.02, 0.02},           // what lies above the reserve
@@ -96,8 +96,8 @@ TEST(TimeAllocation, TheOverheadComesOffWhereTheClockIsShort) {
         double overhead, max;
     };
     const Case cases[] = {
-        {"wtime 1000", 0.001, 0.7 / 60},      // 200 replies of 1.5 ms come off
-        {"wtime 400", 0.001, 0.95 * 0.1 / 60},  // a sixtieth of 95 % of what they leave
+        {"wtime 1000", 0.001, 0.7 / 40},      // 200 replies of 1.5 ms come off
+        {"wtime 400", 0.001, 0.95 * 0.1 / 40},  // a fortieth of 95 % of what they leave
         {"wtime 50", 0.001, 0.0},             // the replies to come need it all
         {"wtime 400 winc 2", 0.003, 0.0005},  // replies dearer than the increment need most of it
         {"wtime 100 winc 2", 0.0005, 0.0005}, // in the reserve: half the increment less the reply

@@ -98,8 +98,7 @@ double Uci::setTime() {
     noteClock();
     const Clock& c = clock[board.player];
     const double t = c.time, inc = c.inc;
-    // Without an increment nothing comes back: the clock is spread thinner.
-    const double mtg = movesToGo > 0 ? movesToGo : inc > 0 ? defaultMovesToGo : suddenDeathMovesToGo;
+    const double mtg = movesToGo > 0 ? movesToGo : defaultMovesToGo;
     const double overhead = moveOverhead;
     if (t > 0) {
         const double total = t + inc * mtg;

@@ -108,9 +108,6 @@ public:
 
     // --- time allocation ---------------------------------------------------------------
     static constexpr int defaultMovesToGo = 40;   // moves to plan for without "movestogo"
-    // ... and without an increment: a game that runs long gets nothing back, and a
-    // search often takes its longer budget, so each move plans a thinner share.
-    static constexpr int suddenDeathMovesToGo = 60;
     // Without "movestogo" the game may go on this long yet: a clock keeps the overhead
     // of as many replies (beyond what the increments pay), so that a long game at a
     // short clock is never lost on time.
