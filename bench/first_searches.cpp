@@ -12,6 +12,7 @@
 //   defaults: build/ondrel and stockfish, the lists above, 6 searches of 200 ms, 1 thread.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,16 @@ double npsOf(const std::string& info, double last) {
     return std::strtod(info.c_str() + at + 5, nullptr);
 }
 
-std::vector<double> firstSearches(const Settings& s, const std::string& path, int mb) {
+// The engine started with the threads of the settings and a table of `mb` megabytes.
+std::unique_ptr<Engine> launchWith(const Settings& s, const std::string& path, int mb) {
     auto engine = launch(path);
     timed(*engine, "setoption name Threads value " + std::to_string(s.threads));
     timed(*engine, "setoption name Hash value " + std::to_string(mb));
+    return engine;
+}
+
+std::vector<double> firstSearches(const Settings& s, const std::string& path, int mb) {
+    auto engine = launchWith(s, path, mb);
     std::vector<double> nps;
     for (int i = 0; i < s.searches; ++i) {
         timed(*engine, "ucinewgame");
@@ -66,9 +73,7 @@ std::vector<double> firstSearches(const Settings& s, const std::string& path, in
 }
 
 double newGameSeconds(const Settings& s, const std::string& path, int mb) {
-    auto engine = launch(path);
-    timed(*engine, "setoption name Threads value " + std::to_string(s.threads));
-    timed(*engine, "setoption name Hash value " + std::to_string(mb));
+    auto engine = launchWith(s, path, mb);
     std::vector<double> t;
     for (int i = 0; i < 3; ++i) t.push_back(timed(*engine, "ucinewgame"));
     engine->quit();

@@ -92,10 +92,9 @@ void expectAnswers(Session& engine, const CommandAnswer (&cases)[N]) {
     }
 }
 
-void quit(Session& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.waitExit(5000ms), std::optional<int>(0));
-}
+// Nothing runs when these tests send "quit": the engine is gone well within this,
+// in the sanitizer builds too.
+constexpr Millis quitTime{5000};
 
 // The bench result line and its node count.
 struct BenchLine {
@@ -131,7 +130,7 @@ TEST(PerftCommand, LoopCountsEveryDepthFromZero) {
         EXPECT_EQ(counted[d].leaves, expected[d]);
     }
     EXPECT_EQ(lines.size(), 16u);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(PerftCommand, OptionNamesIgnoreCaseAndPlainWordsArePassedOver) {
@@ -147,7 +146,7 @@ TEST(PerftCommand, OptionNamesIgnoreCaseAndPlainWordsArePassedOver) {
     const auto none = engine.readUntil([](const std::string& l) { return l.empty(); }, 5000ms);
     EXPECT_EQ(none.lines.size(), 12u);  // the diagram only
     expectReady(engine);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(PerftCommand, HelpPrintsTheUsageLineAndCountsOn) {
@@ -156,7 +155,7 @@ TEST(PerftCommand, HelpPrintsTheUsageLineAndCountsOn) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "perft [--depth|-d <depth>] [--fen|-f <fen>] [--div]  | [--loop|-l] [--bulk|-b] [--help|-h]");
     EXPECT_EQ(results(lines).at(0).leaves, 20u);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(PerftCommand, FenTakesTheWholePositionThatFollows) {
@@ -187,7 +186,7 @@ TEST(PerftCommand, FenTakesTheWholePositionThatFollows) {
     EXPECT_EQ(results(perft(engine, "perft -d 3", 3)).at(0).leaves, 11766u);
     const auto lines = perft(engine, "perft -d 1", 1);
     EXPECT_EQ(lines.at(10), "b KQkq move 2, fifty 3 [K:e1, k:e8]");
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(PerftCommand, DivideLinesSumToTheTotal) {
@@ -206,7 +205,7 @@ TEST(PerftCommand, DivideLinesSumToTheTotal) {
     EXPECT_EQ(lines[12], "  O-O               43");
     EXPECT_EQ(sum, 2039u);
     EXPECT_EQ(results(lines).at(0).leaves, 2039u);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(PerftCommand, BadOptionsAreAnsweredAndChangeNothing) {
@@ -227,7 +226,7 @@ TEST(PerftCommand, BadOptionsAreAnsweredAndChangeNothing) {
     const auto lines = perft(engine, "perft -d 2", 2);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 12), startDiagram);
     EXPECT_EQ(results(lines).at(0).leaves, 400u);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(PerftCommand, DepthBeyondTheBoardsRecordsIsClamped) {
@@ -240,7 +239,7 @@ TEST(PerftCommand, DepthBeyondTheBoardsRecordsIsClamped) {
     const auto answer = engine.readUntilPrefix("perft 4095: ", 5000ms);
     ASSERT_TRUE(answer.found);
     EXPECT_EQ(perftLine(answer.last())->leaves, 0u);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 // The full default count without bulk counting: over a hundred million make/unmake pairs.
@@ -253,7 +252,7 @@ TEST(PerftCommand, NoOptionCountsDepthSixSlow) {
         EXPECT_EQ(std::vector<std::string>(lines.begin() + diagram, lines.begin() + diagram + 12), startDiagram);
         EXPECT_TRUE(startsWith(lines.back(), "perft 6: 119060324 leaves const ")) << lines.back();
     }
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(PerftCommand, SpeedNeverDividesByZero) {
@@ -277,7 +276,7 @@ TEST(BenchCommand, NodeCountIsTheEnginesSignature) {
         EXPECT_EQ(line->nodes, benchSignature) << "the search has changed: update the signature";
     }
     expectReady(engine);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 // "bench" and "perft" are finite jobs: a "quit" or the end of the input queued behind
@@ -334,7 +333,7 @@ TEST(BenchCommand, LeavesTheSettingsAsTheyWere) {
     EXPECT_GT(before.rfind("Transposition: size = 2097184,"), before.find("Transposition: size = 8388640,"));
     EXPECT_NE(next.find("smp> task[2] launched"), std::string::npos);
     EXPECT_EQ(next.find("smp> task[3] launched"), std::string::npos);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(BenchCommand, HelpPrintsSevenLinesAndABlankThenRuns) {
@@ -355,7 +354,7 @@ TEST(BenchCommand, HelpPrintsSevenLinesAndABlankThenRuns) {
     ASSERT_EQ(answer.lines.size(), help.size() + 1);
     EXPECT_EQ(std::vector<std::string>(answer.lines.begin(), answer.lines.end() - 1), help);
     EXPECT_TRUE(benchLine(answer.last()));
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(BenchCommand, HashOptionSetsTheTable) {
@@ -372,7 +371,7 @@ TEST(BenchCommand, HashOptionSetsTheTable) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) log += readFile(entry.path());
     // 64 MB: 2^22 entries and the two that complete the last bucket, 16 bytes each.
     EXPECT_NE(log.find("Transposition: size = 67108896, entries = 4194306"), std::string::npos) << log;
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(BenchCommand, FourThreadsAndOutOfRangeValuesAreSaid) {
@@ -400,7 +399,7 @@ TEST(BenchCommand, FourThreadsAndOutOfRangeValuesAreSaid) {
     EXPECT_TRUE(startsWith(stopped.last(), "bench: stopped in position 1 of 24; depth: 127; ")) << stopped.last();
     EXPECT_FALSE(benchLine(stopped.last()));
     expectReady(engine);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 TEST(BenchCommand, BadOptionsAreAnsweredAndTheNextCommandServed) {
@@ -415,7 +414,7 @@ TEST(BenchCommand, BadOptionsAreAnsweredAndTheNextCommandServed) {
     expectAnswers(engine, cases);
     engine.send("go depth 1");
     EXPECT_TRUE(engine.readUntilPrefix("bestmove ").found);
-    quit(engine);
+    quit(engine, quitTime);
 }
 
 // Counts more than sixteen billion leaves: about half a minute in the Release build.
@@ -428,5 +427,5 @@ TEST(TestCommand, SelfTestPassesThroughTheLoopSlow) {
     for (const TestBoard& entry : testBoards()) expected.push_back("Test " + std::string(entry.comment) + " passed");
     EXPECT_EQ(answer.lines, expected);
     expectReady(engine);
-    quit(engine);
+    quit(engine, quitTime);
 }

@@ -17,11 +17,6 @@ using namespace kovalt::testing;
 
 namespace {
 
-void quit(Session& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
-}
-
 // Every line up to the n-th "readyok".
 Session::Lines untilReady(Session& engine, int n = 1, Millis timeout = slowdown * 10000ms) {
     int seen = 0;
@@ -31,10 +26,6 @@ Session::Lines untilReady(Session& engine, int n = 1, Millis timeout = slowdown 
 bool anyStartsWith(const std::vector<std::string>& lines, const std::string& prefix) {
     return countPrefix(lines, prefix) > 0;
 }
-
-// On an idle machine "stop" is answered within a few milliseconds; the bound leaves
-// room for a loaded machine while telling a search that heard it from one that did not.
-constexpr auto promptly = 2000ms;
 
 std::string unknown(const std::string& line) { return "info error unknown command: '" + line + "'"; }
 

@@ -19,17 +19,6 @@ using namespace kovalt::testing;
 
 namespace {
 
-// The move of a "bestmove" line.
-std::string bestOf(const std::string& line) {
-    const size_t from = line.find(' ') + 1;
-    return line.substr(from, line.find(' ', from) - from);
-}
-
-void quit(Session& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
-}
-
 // Searches the engine's position and returns the lines up to its "bestmove".
 Session::Lines search(Session& engine) {
     engine.send("go depth 3");

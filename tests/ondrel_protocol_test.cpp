@@ -19,14 +19,6 @@ using namespace kovalt::testing;
 
 namespace {
 
-// The move of a "bestmove" line.
-std::string bestOf(const std::string& line) {
-    std::istringstream in(line);
-    std::string keyword, move;
-    in >> keyword >> move;
-    return move;
-}
-
 bool legalAfter(const std::vector<std::string>& played, const std::string& move) {
     Board board;
     for (const auto& m : played) board.update(fromPan(m));
@@ -38,16 +30,6 @@ Session::Lines untilReady(Session& engine, Millis timeout = slowdown * 5000ms) {
     engine.send("isready");
     return engine.readUntil([](const std::string& l) { return l == "readyok"; }, timeout);
 }
-
-void quit(Session& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
-}
-
-// On an idle machine the engine is gone some 20 to 50 ms after "quit" or the end of
-// its input; the bound leaves room for a loaded machine while telling an engine that
-// ends from one that waits for its search.
-constexpr auto promptly = 2000ms;
 
 }  // namespace
 

@@ -30,13 +30,6 @@ constexpr Millis answerTime = slowdown * 30000ms;
 // score instead of its own was off by 300 to 600 there.
 constexpr int ownScoreTolerance = 150;
 
-std::string bestOf(const std::string& line) {
-    std::istringstream in(line);
-    std::string keyword, move;
-    in >> keyword >> move;
-    return move;
-}
-
 size_t legalMoveCount(const std::string& fen) {
     Board board;
     board.set(fen);

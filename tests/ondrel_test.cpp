@@ -33,11 +33,6 @@ bool legalAfter(const std::vector<std::string>& played, const std::string& move)
 }
 
 // Ends a session with "quit" and expects the process to end with status 0.
-void quit(Session& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
-}
-
 void ready(Session& engine) {
     engine.send("isready");
     // Generous: a table resize before it may be slow under a sanitizer.
