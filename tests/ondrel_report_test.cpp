@@ -146,3 +146,27 @@ TEST(OndrelReport, ASearchStoppedBeforeAnyRootMoveEndedSaysSo) {
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(answerTime), std::optional<int>(0));
 }
+
+// A plan of nothing (a clock that holds nothing, or less than a long game's replies
+// will cost, a move time the reply's cost outweighs) still searches the first few
+// dozen nodes: the answer is a searched move, here the capture of a hanging queen that
+// the first move of the root list is not.
+TEST(OndrelReport, APlanOfNothingStillAnswersASearchedMove) {
+    const std::string fen = "rnb1kbnr/pppp1ppp/8/4p1q1/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 3";
+    const std::regex searched(R"(info depth 1 .*nodes [1-9]\d* .*pv c1g5\b.*)");
+    Session engine(ondrel());
+    ASSERT_TRUE(engine.started());
+    for (const std::string go : {"go wtime 0 btime 1000", "go wtime 50 btime 50", "go wtime 30 btime 30 winc 0 binc 0"}) {
+        engine.send("ucinewgame");
+        engine.send("position fen " + fen);
+        engine.send(go);
+        const auto answer = engine.readUntilPrefix("bestmove", answerTime);
+        ASSERT_TRUE(answer.found) << go;
+        EXPECT_EQ(bestOf(answer.last()), "c1g5") << go;
+        ASSERT_GE(answer.lines.size(), 2u) << go << ": no report";
+        EXPECT_TRUE(std::regex_match(answer.lines[answer.lines.size() - 2], searched))
+            << go << ": " << answer.lines[answer.lines.size() - 2];
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(answerTime), std::optional<int>(0));
+}

@@ -24,6 +24,11 @@ namespace {
 // limit of all tasks together is only seen by looking.
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
+// Seconds past a spent budget that the polling waits at most for the main task's first
+// nodes: long enough for a task that has its core, short enough that one that waits
+// for a core does not hold the answer up.
+constexpr double firstNodesGrace = 0.001;
+
 bool anyLine(const std::string*) { return true; }
 
 }  // namespace
@@ -136,7 +141,10 @@ void Search::go(const Option& limits, Moves searchMoves) {
 std::chrono::nanoseconds Search::nextLook() const {
     std::chrono::nanoseconds wait = pollInterval;
     if (!option.ponder) {
-        const double left = option.time.budget() - timer.time();
+        // The end of the budget, or once it is spent, the end of the grace for the main
+        // task's first nodes (the main task's end wakes the polling before that).
+        double left = option.time.budget() - timer.time();
+        if (!(left > 0)) left += firstNodesGrace;
         if (left < 1e-3) wait = std::chrono::nanoseconds(std::max<int64_t>(0, static_cast<int64_t>(left * 1e9)));
     }
     return wait;
@@ -171,8 +179,15 @@ void Search::finish(size_t count) {
 
 bool Search::keepSearching() {
     if (message && listener.requestOf && !hearInput()) return false;
-    // A budget that is not a number counts as spent.
-    if (!option.ponder && !(timer.time() < option.time.budget())) return false;
+    if (!option.ponder) {
+        // A spent budget ends the search once the main task has searched its first
+        // nodes (it ends by itself at its first look at the clock), so that the answer
+        // is a searched move; or when the grace for them is over too. A budget that
+        // is not a number counts as spent.
+        const double over = timer.time() - option.time.budget();
+        if (!(over < 0) && (mainTask->nodes.load() >= Task::clockCheckNodes || !(over < firstNodesGrace)))
+            return false;
+    }
     return nodes() < option.nodes.limit && !mainTask->stopped();
 }
 

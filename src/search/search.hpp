@@ -221,10 +221,13 @@ struct Task {
 
     // Whether the task must stop. Every clockCheckNodes nodes the task also reads the
     // clock itself: the polling thread may wait for a core behind many tasks, but the
-    // tasks that hold the cores see the end of the budget at once and leave them.
+    // tasks that hold the cores see the end of the budget at once and leave them. The
+    // first look comes after the first clockCheckNodes nodes, so that however short
+    // the budget the answer is a searched move.
     bool stopped() const noexcept {
         if (stop.load(std::memory_order_relaxed)) return true;
-        return (nodes.load() & (clockCheckNodes - 1)) == 0 && budgetSpent();
+        const uint64_t n = nodes.load();
+        return n != 0 && (n & (clockCheckNodes - 1)) == 0 && budgetSpent();
     }
     static constexpr uint64_t clockCheckNodes = 64;  // a power of two
     // True, and the stop flag raised, when the running search's time budget is spent
@@ -296,7 +299,8 @@ struct Search {
     // The polling test: true while the search must go on (the thread-run module).
     bool keepSearching();
     // How long the polling may wait before its next look: at most a millisecond, and
-    // no later than the end of the budget.
+    // no later than the end of the budget (or, once it is spent, of the grace for the
+    // main task's first nodes).
     std::chrono::nanoseconds nextLook() const;
     // The polling's part of the queued input: answers and takes what it acts on; false
     // when a line ends the search.
