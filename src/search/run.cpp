@@ -25,9 +25,11 @@ namespace {
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
 // Seconds past a spent budget that the polling waits at most for the main task's first
-// nodes: long enough for a task that has its core, short enough that one that waits
-// for a core does not hold the answer up.
-constexpr double firstNodesGrace = 0.001;
+// nodes. A running task searches them in a tenth of a millisecond (a few in the
+// sanitizer builds), and a task that waits for a core holds the answer up anyway, since
+// the answer waits for every task to end; the bound only keeps a task that never
+// searches (a stalled thread) from holding the search for ever.
+constexpr double firstNodesGrace = 0.01;
 
 bool anyLine(const std::string*) { return true; }
 
