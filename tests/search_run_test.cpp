@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -376,6 +377,60 @@ TEST(SearchRun, ThreadAFailedTaskReachesTheCallerWithEveryThreadJoined) {
     EXPECT_EQ(r.search.mainTask->info.depth[0], 2);
 }
 
+// Tasks from this id on get no thread, as under a memory limit.
+std::atomic<int> firstRefusedTask{0};
+
+std::thread refusingLaunch(Task& task, TaskBody body) {
+    if (task.id >= firstRefusedTask.load()) throw std::system_error(EAGAIN, std::generic_category());
+    return std::thread([&task, body] { task.run(body); });
+}
+
+size_t countOf(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+// Threads that cannot start cost nothing but their share of the search: it runs on
+// the tasks that have one, or on the calling thread when not even the main task has
+// one, answers a searched move, and says once how many threads run.
+TEST(SearchRun, ThreadTasksWithoutAThreadAreLeftOut) {
+    struct Case {
+        int refusedFrom;
+        const char* note;
+    };
+    for (const Case c : {Case{2, "only 2 of 4 search threads could start; the search runs on 2"},
+                         Case{0, "no search thread could start (4 wanted)"}}) {
+        SearchBed r(4);
+        firstRefusedTask = c.refusedFrom;
+        const TaskLaunch saved = taskLaunch;
+        taskLaunch = refusingLaunch;
+        for (int search = 0; search < 3; ++search) {
+            r.search.go(SearchBed::limits(4), Moves{});
+            EXPECT_EQ(r.search.mainTask->depthDone.load(), 4) << c.note;
+            EXPECT_EQ(r.search.mainTask->info.depth[0], 4) << c.note;
+            EXPECT_NE(r.search.mainTask->moves.item[0].move, 0) << c.note;
+        }
+        // A search without a depth limit still hears "isready" and "stop".
+        auto run = r.start(SearchBed::limits());
+        r.message.push("isready");
+        r.message.push("stop");
+        const bool ended = endsWithin(run, r, 10000ms);
+        taskLaunch = saved;
+        ASSERT_TRUE(ended) << c.note;
+        run.get();
+        EXPECT_TRUE(r.allJoined()) << c.note;
+        EXPECT_TRUE(r.search.stopTaken) << c.note;
+        const std::string out = r.output();
+        EXPECT_EQ(countOf(out, c.note), 1u) << out;
+        EXPECT_EQ(countOf(out, "readyok"), 1u) << c.note;
+        // With every thread back, the search runs whole again and says nothing.
+        r.search.go(SearchBed::limits(2), Moves{});
+        EXPECT_EQ(r.search.mainTask->info.depth[0], 2);
+        EXPECT_EQ(countOf(r.output(), "could start"), 1u);
+    }
+}
+
 // Filled by the body below: for each task, whether every other task's stop flag was
 // already up when the task saw its own.
 std::atomic<int> tasksThatSawAllStopped{0};
@@ -384,8 +439,10 @@ TEST(SearchRun, ThreadEveryTaskIsToldTheEndAtOnce) {
     SearchBed r(4);
     const TaskBody saved = taskBody;
     tasksThatSawAllStopped = 0;
-    // Tasks that only wait for the end of the search, as a task does that has no core.
+    // Tasks that only wait for the end of the search, as a task does that has no core;
+    // the main task has its answer, so the budget can end the search.
     taskBody = [](Task& task) {
+        if (task.id == 0) task.depthDone = 1;
         while (!task.stop.load(std::memory_order_acquire)) std::this_thread::sleep_for(1ms);
         bool all = true;
         for (const auto& t : task.search->task) all = all && t->stop.load(std::memory_order_acquire);

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "search/search.hpp"
@@ -16,6 +18,7 @@
 namespace kovalt {
 
 TaskBody taskBody = [](Task& task) { task.iterate(); };
+TaskLaunch taskLaunch = [](Task& task, TaskBody body) { return std::thread([&task, body] { task.run(body); }); };
 
 namespace {
 
@@ -24,14 +27,17 @@ namespace {
 // limit of all tasks together is only seen by looking.
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
-// Seconds past a spent budget that the polling waits at most for the main task's first
-// nodes. A running task searches them in a tenth of a millisecond (a few in the
-// sanitizer builds), and a task that waits for a core holds the answer up anyway, since
-// the answer waits for every task to end; the bound only keeps a task that never
-// searches (a stalled thread) from holding the search for ever.
-constexpr double firstNodesGrace = 0.01;
-
 bool anyLine(const std::string*) { return true; }
+
+// Brings the move to the front of the root list; false when the list does not hold it.
+bool leadWith(Moves& list, Move m) {
+    if (m == 0) return false;
+    MoveItem* const end = list.item + list.end;
+    MoveItem* const at = std::find_if(list.item, end, [m](const MoveItem& i) { return i.move == m; });
+    if (at == end) return false;
+    std::rotate(list.item, at, at + 1);
+    return true;
+}
 
 }  // namespace
 
@@ -68,9 +74,10 @@ void Task::go(const Moves& searchMoves) {
     if (channel) channel->log<'#'>("smp> task[", id, "] launched");
     search->searching.fetch_add(1, std::memory_order_relaxed);
     try {
-        thread = std::thread([this, body = taskBody] { run(body); });
+        thread = taskLaunch(*this, taskBody);
     } catch (...) {
         search->searching.fetch_sub(1, std::memory_order_relaxed);
+        stop.store(true, std::memory_order_release);  // a task that never ran
         throw;
     }
     const CPUAffinity& affinity = search->option.cpu.affinity;
@@ -82,11 +89,28 @@ void Task::go(const Moves& searchMoves) {
     }
 }
 
+bool Task::look() const noexcept {
+    if (budgetSpent()) return true;
+    // Alone on the calling thread, the main task looks at the input itself.
+    if (id != 0 || !search->inlineMain) return false;
+    bool ends = true;
+    try {
+        ends = !search->inputKeepsSearching();
+    } catch (...) {
+        // Nothing may leave the search: a look that fails ends it.
+    }
+    if (ends) stop.store(true, std::memory_order_relaxed);
+    return ends;
+}
+
 bool Task::budgetSpent() const noexcept {
     const Search& s = *search;
     // Only a search that runs its stopwatch has a budget: a task driven directly on
     // the calling thread (tests, tools) has none.
     if (!s.timer.running || s.option.ponder) return false;
+    // The main task's answer must be a searched move, however short the budget and
+    // however late the task got a core: it goes on to the end of its first iteration.
+    if (id == 0 && !s.answerSearched()) return false;
     if (s.timer.time() < s.option.time.budget()) return false;
     stop.store(true, std::memory_order_relaxed);
     return true;
@@ -108,10 +132,13 @@ void Search::go(const Option& limits, Moves searchMoves) {
     // Not below 1 (an entry of the quiescence search has depth 0), and not beyond the
     // last depth, so that a search with a depth limit always searches something.
     first = std::max(1, std::min(first, option.depth.last));
-    option.depth.first = first;
     // Started from the table, the root list leads with the table's move: a searched
-    // move to answer with before any iteration of this search has finished.
-    startsInformed = first > 1 && hit.move[0] != 0;
+    // move to answer with before any iteration of this search has finished. Without
+    // that move a deep first iteration would leave no searched answer until its end,
+    // so the search starts from depth 1 instead.
+    startsInformed = first > 1 && leadWith(mainTask->moves, hit.move[0]);
+    if (!startsInformed) first = 1;
+    option.depth.first = first;
     // A forced move in a game needs no more than one iteration.
     if (option.gameMode && mainTask->moves.end == 1) option.depth.last = first;
 
@@ -120,14 +147,28 @@ void Search::go(const Option& limits, Moves searchMoves) {
     searching.store(0, std::memory_order_relaxed);
     try {
         for (; launched < task.size(); ++launched) task[launched]->go(searchMoves);
+    } catch (const std::system_error&) {
+        // No thread for this task (a memory limit, the system's thread limit): the
+        // search goes on with the tasks that have one.
+    } catch (const std::bad_alloc&) {
     } catch (...) {
-        // A thread that cannot start: the tasks already running are stopped and joined
-        // before the error leaves.
         release();
-        finish(launched + 1);
+        finish(launched);
         throw;
     }
+    reportThreads(launched);
     release();
+    if (launched == 0) {
+        // Not even the main task has a thread: it searches on this one and looks at
+        // the input and the clock itself.
+        inlineMain = true;
+        searching.fetch_add(1, std::memory_order_relaxed);
+        mainTask->stop.store(false, std::memory_order_release);
+        mainTask->run(taskBody);
+        inlineMain = false;
+        finish(1);
+        return;
+    }
     for (;;) {
         // The count is read before the look, so that nothing that happens after the
         // look can be slept through.
@@ -137,17 +178,29 @@ void Search::go(const Option& limits, Moves searchMoves) {
         if (message) message->waitForEvent(seen, wait);
         else std::this_thread::sleep_for(wait);
     }
-    finish(task.size());
+    finish(launched);
+}
+
+void Search::reportThreads(size_t running) {
+    // Said once for the task count set, at the first search that falls short.
+    if (running == task.size() || threadShortfallReported) return;
+    threadShortfallReported = true;
+    if (!message) return;
+    if (running == 0)
+        message->send("info error no search thread could start (", task.size(),
+                      " wanted); the search runs on the engine's own thread");
+    else
+        message->send("info error only ", running, " of ", task.size(),
+                      " search threads could start; the search runs on ", running);
 }
 
 std::chrono::nanoseconds Search::nextLook() const {
     std::chrono::nanoseconds wait = pollInterval;
     if (!option.ponder) {
-        // The end of the budget, or once it is spent, the end of the grace for the main
-        // task's first nodes (the main task's end wakes the polling before that).
-        double left = option.time.budget() - timer.time();
-        if (!(left > 0)) left += firstNodesGrace;
-        if (left < 1e-3) wait = std::chrono::nanoseconds(std::max<int64_t>(0, static_cast<int64_t>(left * 1e9)));
+        // The end of the budget. Once it is spent, the polling only waits for the main
+        // task's first iteration, whose end wakes it.
+        const double left = option.time.budget() - timer.time();
+        if (left > 0 && left < 1e-3) wait = std::chrono::nanoseconds(static_cast<int64_t>(left * 1e9));
     }
     return wait;
 }
@@ -179,16 +232,19 @@ void Search::finish(size_t count) {
     if (error) std::rethrow_exception(error);
 }
 
+bool Search::inputKeepsSearching() {
+    return !(message && listener.requestOf) || hearInput();
+}
+
 bool Search::keepSearching() {
-    if (message && listener.requestOf && !hearInput()) return false;
+    if (!inputKeepsSearching()) return false;
     if (!option.ponder) {
-        // A spent budget ends the search once the main task has searched its first
-        // nodes (it ends by itself at its first look at the clock), so that the answer
-        // is a searched move; or when the grace for them is over too. A budget that
-        // is not a number counts as spent.
-        const double over = timer.time() - option.time.budget();
-        if (!(over < 0) && (mainTask->nodes.load() >= Task::clockCheckNodes || !(over < firstNodesGrace)))
-            return false;
+        // A spent budget ends the search once the main task has an answer it searched
+        // (it ends by itself then at its next look at the clock). No bound of wall time
+        // overrides that: on a busy machine the task may wait long for a core, and the
+        // answer waits for every task anyway. A budget that is not a number counts as
+        // spent.
+        if (!(timer.time() < option.time.budget()) && answerSearched()) return false;
     }
     return nodes() < option.nodes.limit && !mainTask->stopped();
 }
@@ -230,7 +286,7 @@ bool Search::hearInput() {
     if (ending == Request::none) return true;
     // The answer must be a searched move: the input waits for the main task's first
     // finished iteration, unless the root list already leads with the table's move.
-    if (mainTask->depthDone == 0 && !startsInformed && !mainTask->stopped()) return true;
+    if (!answerSearched() && !mainTask->stop.load(std::memory_order_acquire)) return true;
     if (ending == Request::stop) {
         message->takeIf(linesPassed, anyLine);
         stopTaken = true;

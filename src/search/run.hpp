@@ -2,6 +2,7 @@
 // The search run's seams that tests reach: the body each task's thread runs, and the
 // CPU that a task is placed on.
 #include <cstdint>
+#include <thread>
 
 namespace kovalt {
 
@@ -12,6 +13,11 @@ struct Task;
 // only by the thread that launches the tasks.
 using TaskBody = void (*)(Task&);
 extern TaskBody taskBody;
+
+// Makes the thread that runs a task's body; throws (std::system_error, std::bad_alloc)
+// when the system has no thread to give. Tests put one here that refuses some tasks.
+using TaskLaunch = std::thread (*)(Task&, TaskBody);
+extern TaskLaunch taskLaunch;
 
 // The CPU for task `id` with `count` cores and an affinity of `offset` and `step`:
 // offset + step * id, folded back below count when it is beyond. Computed in 64 bits,

@@ -227,12 +227,16 @@ struct Task {
     bool stopped() const noexcept {
         if (stop.load(std::memory_order_relaxed)) return true;
         const uint64_t n = nodes.load();
-        return n != 0 && (n & (clockCheckNodes - 1)) == 0 && budgetSpent();
+        return n != 0 && (n & (clockCheckNodes - 1)) == 0 && look();
     }
     static constexpr uint64_t clockCheckNodes = 64;  // a power of two
     // True, and the stop flag raised, when the running search's time budget is spent
     // (never while pondering; a budget that is not a number counts as spent).
     bool budgetSpent() const noexcept;
+    // The task's look every clockCheckNodes nodes: the budget, and, for a main task
+    // that searches on the calling thread, the input too. True, and the stop flag
+    // raised, when the task must stop.
+    bool look() const noexcept;
 
 private:
     // Making and taking back a move inside the search (null move 0 included).
@@ -281,6 +285,11 @@ struct Search {
     // Lines at the head of the queue that ask nothing of this search: not read again.
     size_t linesPassed = 0;
     bool startsInformed = false;  // the root list leads with the table's move
+    // No thread could be had for the main task: it searches on the calling thread,
+    // which then does the polling's work from inside the search.
+    bool inlineMain = false;
+    // Fewer tasks than the count have run, and the interface has been told.
+    bool threadShortfallReported = false;
     // Raised once every task of a search has its thread: until then the threads wait,
     // so that the tasks already started do not take the cores from the launching
     // thread (with more tasks than cores the launch would outlast a short budget).
@@ -298,6 +307,10 @@ struct Search {
     void go(const Option& limits, Moves searchMoves);
     // The polling test: true while the search must go on (the thread-run module).
     bool keepSearching();
+    // The input's part of the polling: false when a queued line ends the search.
+    bool inputKeepsSearching();
+    // Says once for the task count, with "info error", that fewer tasks than that run.
+    void reportThreads(size_t running);
     // How long the polling may wait before its next look: at most a millisecond, and
     // no later than the end of the budget (or, once it is spent, of the grace for the
     // main task's first nodes).
@@ -315,6 +328,10 @@ struct Search {
     void toUCI();
     // Nodes of all tasks together (the other tasks keep counting).
     uint64_t nodes() const;
+    // Whether the main task's answer is a searched move: it has finished an iteration,
+    // or the root list leads with the table's move of an earlier search. Until then
+    // neither the clock nor the input ends the search.
+    bool answerSearched() const { return mainTask->depthDone.load() > 0 || startsInformed; }
 };
 
 }  // namespace kovalt

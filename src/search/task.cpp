@@ -142,6 +142,7 @@ void Search::setTaskCount(size_t count) {
     }
     mainTask = task[0].get();
     eval = mainTask->eval.get();
+    threadShortfallReported = false;
 }
 
 uint64_t Search::nodes() const {
