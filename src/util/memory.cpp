@@ -119,13 +119,24 @@ void* change(void* block, size_t oldBytes, size_t bytes) {
     if (bytes < oldBytes) std::memset(static_cast<char*>(block) + bytes, 0, std::min(oldBytes, size) - bytes);
     if (size == oldSize) return block;
     if (size > oldSize) {
-        // A new block, so that it starts on a huge-page boundary, written whole (by
-        // several threads when large); then what the old one held is copied over.
+#if defined(__linux__)
+        // The kernel grows the block where it lies when the space behind it is free,
+        // and otherwise moves its pages to a range of the new size: nothing is copied,
+        // and the old and the new block never take address space together, so a block
+        // grows wherever one of the new size fits. Then the pages added are written.
+        void* grown = mremap(block, oldSize, size, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED) throw std::bad_alloc();
+        adviseHuge(grown, size);
+        writeZeros(static_cast<char*>(grown) + oldSize, size - oldSize);
+        return grown;
+#else
+        // A new block, written whole, then what the old one held copied over.
         void* fresh = take(bytes);
         writeZeros(static_cast<char*>(fresh), size);
         std::memcpy(fresh, block, oldSize);
         give(block, oldBytes);
         return fresh;
+#endif
     }
 #if defined(__linux__)
     // Shrinking: the kernel gives the pages beyond the new end back, nothing is copied.
