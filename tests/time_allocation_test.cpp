@@ -2,9 +2,11 @@
 // an increment, and the engine's estimate of its own overhead per move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "board/board.hpp"
 #include "uci/uci.hpp"
@@ -24,7 +26,28 @@ struct Front {
     ~Front() { std::fclose(out); }
 
     Uci::GoWords go(const std::string& words) { return uci.readGo(words); }
+
+    // The engine's answer to the last "go" and a reply to it, as a game goes on, so
+    // that the next "go" continues the game: the knights of both sides go out and back.
+    // The search took `searched` seconds and the reply `overhead` more beyond it.
+    void answer(double searched, double overhead) {
+        const auto shuffle = [&](Square home, Square away) {
+            return board.isLegal(toMove(home, away)) ? toMove(home, away) : toMove(away, home);
+        };
+        const Move move = shuffle(Square::g1, Square::f3);
+        uci.noteOverhead(searched + overhead, searched, searched, move);
+        board.update(move);
+        const Move reply = shuffle(Square::g8, Square::f6);
+        board.update(reply);
+    }
 };
+
+// The "go" words of a game clock in milliseconds, the same for both sides.
+std::string clockWords(double seconds, double inc = 0) {
+    const std::string t = std::to_string(std::lround(seconds * 1000));
+    const std::string i = std::to_string(std::lround(inc * 1000));
+    return "wtime " + t + " btime " + t + (inc > 0 ? " winc " + i + " binc " + i : "");
+}
 
 }  // namespace
 
@@ -44,9 +67,8 @@ TEST(TimeAllocation, Budgets) {
                                                      // game's replies leave
         {"wtime 1000 winc 0 movestogo 40", 0.02375, 0.0475},
         {"wtime 200", 0.95 * 0.1 / 40, 0.95 * 0.1 / 40},  // ... a share of it, down in the reserve
-        {"wtime 110", 0.01 / 40, 0.01 / 40},         // never below a depth-1 search while the
-                                                     // clock can pay for one each move
-        {"wtime 50", 0.0, 0.0},                      // the replies need it all: a few nodes only
+        {"wtime 50", 0.95 * 0.025 / 40, 0.95 * 0.025 / 40},  // a game of 50 ms keeps half its
+                                                             // clock for the replies
         {"wtime 620 winc 50", 0.02, 0.02},           // what lies above the reserve
         {"wtime 5000 winc 1000", 1.1, 1.1},          // the longer budget stays out of the reserve
         {"wtime 150 winc 10", 0.005, 0.005},         // in the reserve: half the increment
@@ -69,6 +91,29 @@ TEST(TimeAllocation, Budgets) {
     }
 }
 
+TEST(TimeAllocation, TheEndOfAGameKeepsALongGamesReplies) {
+    // A game of 1 s played down to a few tenths: the clock keeps the replies of a long
+    // game (200 of them), each the reply's cost and a depth-1 search, whatever is left.
+    struct Case {
+        double left, overhead, max;
+    };
+    const Case cases[] = {
+        {0.2, 0.0, 0.95 * 0.1 / 40},  // a fortieth of 95 % of what the replies leave
+        {0.11, 0.0, 0.01 / 40},       // never below a depth-1 search while the clock can pay
+        {0.05, 0.0, 0.0},             // the replies need it all: a few nodes only
+        {0.4, 0.001, 0.95 * 0.1 / 40},
+        {0.05, 0.001, 0.0},
+    };
+    for (const Case& c : cases) {
+        Front f;
+        f.go(clockWords(1.0));
+        f.answer(1.0 - c.left - c.overhead, c.overhead);
+        const Uci::GoWords limits = f.go(clockWords(c.left));
+        EXPECT_NEAR(f.uci.moveOverhead, c.overhead, 1e-9) << c.left;
+        EXPECT_NEAR(limits.max, c.max, 1e-9) << c.left << " overhead " << c.overhead;
+    }
+}
+
 TEST(TimeAllocation, InTheReserveEveryMoveWinsTimeBack) {
     // A clock of 1 s + 10 ms played down to its reserve: whatever the overhead the
     // engine has measured, the plan stays clearly below the increment, and the
@@ -81,7 +126,7 @@ TEST(TimeAllocation, InTheReserveEveryMoveWinsTimeBack) {
         if (overhead <= share - Uci::shortestBudget) EXPECT_NEAR(planned + overhead, share, 1e-12) << overhead;
         else if (overhead <= 0.01) EXPECT_NEAR(planned, Uci::shortestBudget, 1e-12) << overhead;
         // A reply dearer than the increment: the clock holds less than a long game's
-        // replies will cost, and the search gets no more than its first few nodes.
+        // replies will cost, and the search gets no more than its first iteration.
         else EXPECT_EQ(planned, 0.0) << overhead;
     }
     // Outside the reserve the overhead changes nothing.
@@ -91,35 +136,65 @@ TEST(TimeAllocation, InTheReserveEveryMoveWinsTimeBack) {
 }
 
 TEST(TimeAllocation, TheOverheadComesOffWhereTheClockIsShort) {
+    // A game of `base` seconds at its second move, `left` on the clock, the reply's
+    // cost measured at `overhead`.
     struct Case {
+        double base, left, inc, overhead, max;
+    };
+    const Case cases[] = {
+        {1.0, 0.999, 0.0, 0.001, (0.999 - 0.3) / 40},  // 200 replies of 1.5 ms come off
+        {1.0, 0.4, 0.0, 0.001, 0.95 * 0.1 / 40},       // a fortieth of 95 % of what they leave
+        {1.0, 0.05, 0.0, 0.001, 0.0},                   // the replies to come need it all
+        {1.0, 0.4, 0.002, 0.003, 0.0005},  // replies dearer than the increment need most of it
+        {1.0, 0.1, 0.002, 0.0005, 0.0005}, // in the reserve: half the increment less the reply
+    };
+    for (const Case& c : cases) {
+        Front f;
+        f.go(clockWords(c.base, c.inc));
+        f.answer(c.base + c.inc - c.left - c.overhead, c.overhead);
+        EXPECT_NEAR(f.go(clockWords(c.left, c.inc)).max, c.max, 1e-9) << c.left << "+" << c.inc;
+    }
+    struct Fixed {
         const char* words;
         double overhead, max;
     };
-    const Case cases[] = {
-        {"wtime 1000", 0.001, 0.7 / 40},      // 200 replies of 1.5 ms come off
-        {"wtime 400", 0.001, 0.95 * 0.1 / 40},  // a fortieth of 95 % of what they leave
-        {"wtime 50", 0.001, 0.0},             // the replies to come need it all
-        {"wtime 400 winc 2", 0.003, 0.0005},  // replies dearer than the increment need most of it
-        {"wtime 100 winc 2", 0.0005, 0.0005}, // in the reserve: half the increment less the reply
+    const Fixed fixed[] = {
         {"movetime 10", 0.002, 0.006},
-        {"movetime 1", 0.002, 0.0},           // answered at once, by the reply's own cost
+        {"movetime 1", 0.002, 0.0},  // answered at once, by the reply's own cost
         {"movetime 1000", 0.002, 0.935},
         {"wtime 10000 movestogo 20", 0.01, 0.475},
     };
-    for (const Case& c : cases) {
+    for (const Fixed& c : fixed) {
         Front f;
         f.uci.moveOverhead = c.overhead;
         EXPECT_NEAR(f.go(c.words).max, c.max, 1e-9) << c.words;
     }
 }
 
+// Plays a game against the plan alone: every move costs its budget, half of the longer
+// budget's extra time (a search takes it when its score drops) and `overhead` more,
+// which the engine measures as the reply's cost; `loss` more still is lost where the
+// engine cannot see it (the clock at the next move shows it). The clock gets its
+// increment after the move. Gives each move's budget; stops when the clock is out.
+std::vector<double> playAgainstThePlan(double base, double inc, double overhead, double loss, int moves) {
+    Front f;
+    std::vector<double> budgets;
+    double clock = base;
+    for (int move = 1; move <= moves; ++move) {
+        const Uci::GoWords limits = f.go(clockWords(clock, inc));
+        budgets.push_back(limits.max);
+        const double searched = limits.max + (limits.extra - limits.max) / 2;
+        clock -= searched + overhead + loss;
+        if (clock <= 0) break;
+        clock += inc;
+        f.answer(searched, overhead);
+    }
+    return budgets;
+}
+
 TEST(TimeAllocation, ShortClocksLastTheGame) {
-    // Games played against the plan alone: every move costs its budget, half of the
-    // longer budget's extra time (a search takes it when its score drops), and the
-    // true overhead of a reply (the engine's estimate of it is the same); the clock
-    // gets its increment after the move. The clock must still hold time after the
-    // number of moves given: for ever while a reply costs less than the increment, and
-    // for a long game when it costs more.
+    // The clock must still hold time after the number of moves given: for ever while a
+    // reply costs less than the increment, and for a long game when it costs more.
     struct Case {
         double base, inc, overhead;
         int moves;
@@ -129,33 +204,38 @@ TEST(TimeAllocation, ShortClocksLastTheGame) {
         {1.0, 0.001, 0.0005, 400}, {1.0, 0.001, 0.003, 200}, {0.2, 0.002, 0.0015, 400}, {0.2, 0.002, 0.003, 160},
         {10, 0.1, 0.005, 400},
     };
-    for (const Case& c : cases) {
-        Front f;
-        f.uci.moveOverhead = c.overhead;
-        double clock = c.base;
-        for (int move = 1; move <= c.moves; ++move) {
-            const int ms = static_cast<int>(clock * 1000);
-            const int inc = static_cast<int>(std::lround(c.inc * 1000));
-            const Uci::GoWords limits =
-                f.go("wtime " + std::to_string(ms) + " btime " + std::to_string(ms) + " winc " + std::to_string(inc) +
-                     " binc " + std::to_string(inc));
-            clock -= limits.max + (limits.extra - limits.max) / 2 + c.overhead;
-            ASSERT_GT(clock, 0) << c.base << "+" << c.inc << " overhead " << c.overhead << ": lost at move " << move;
-            clock += c.inc;
-        }
+    for (const Case& c : cases)
+        EXPECT_EQ(playAgainstThePlan(c.base, c.inc, c.overhead, 0, c.moves).size(), size_t(c.moves))
+            << c.base << "+" << c.inc << " overhead " << c.overhead << ": lost on time";
+}
+
+TEST(TimeAllocation, ALinkThatLosesTimeEveryMoveLeavesTheClockToThinking) {
+    // A 60 s game whose interface loses 0.1 or 0.3 s on every move: the clock holds 200
+    // to 600 moves' worth of the loss, and the moves think while it does. The game
+    // still lasts long: the clock keeps the loss of the moves it likely still has.
+    for (const double loss : {0.1, 0.3}) {
+        const std::vector<double> budgets = playAgainstThePlan(60, 0, 0.0003, loss, 400);
+        std::vector<double> first(budgets.begin() + 1, budgets.begin() + 20);  // from the second move on
+        std::sort(first.begin(), first.end());
+        EXPECT_GE(first.front(), 0.1) << loss;
+        EXPECT_GE(first[first.size() / 2], 0.3) << loss;
+        EXPECT_GE(budgets.size(), loss > 0.2 ? 100u : 200u) << loss;
     }
 }
 
 TEST(TimeAllocation, OverheadEstimate) {
     Front f;
     Uci& uci = f.uci;
-    // A search that used its budget: the overhead is what came on top of it.
+    // A search that used its budget: the overhead is what came on top of it. One figure
+    // alone is no estimate yet.
     uci.noteOverhead(0.105, 0.102, 0.1);
-    EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);
+    EXPECT_EQ(uci.moveOverhead, 0.0);
     // A search that ended early: what came on top of the search's own time. Of two
-    // figures the higher stands.
+    // figures the lower stands: one odd figure never counts alone.
     uci.noteOverhead(0.052, 0.05, 0.1);
-    EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);
+    EXPECT_NEAR(uci.moveOverhead, 0.002, 1e-12);
+    uci.noteOverhead(0.105, 0.1, 0.1);
+    EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);  // ... but two do
     // A full window of cheap replies and one stall: the stall does not starve the
     // moves after it.
     for (int i = 0; i < Uci::overheadWindow; ++i) uci.noteOverhead(0.051, 0.05, 0.1);
@@ -176,26 +256,70 @@ TEST(TimeAllocation, OverheadEstimate) {
 TEST(TimeAllocation, TheClockShowsWhatAMoveCost) {
     Front f;
     Uci& uci = f.uci;
-    f.go("wtime 1000 btime 1000 winc 10 binc 10");
-    uci.noteOverhead(0.02, 0.015, 0.02);
-    EXPECT_NEAR(uci.moveOverhead, 0.005, 1e-12);
-    // The interface took 30 ms off the clock (less the 10 ms increment) for a search
-    // of 15 ms: 15 ms went where the engine cannot see.
-    f.go("wtime 980 btime 1000 winc 10 binc 10");
+    // Twice: a search of 15 ms answered 5 ms later, and the interface took 30 ms off
+    // the clock (less the 10 ms increment): 15 ms went where the engine cannot see.
+    f.go(clockWords(1.0, 0.01));
+    f.answer(0.015, 0.005);
+    f.go(clockWords(0.98, 0.01));
+    f.answer(0.015, 0.005);
+    f.go(clockWords(0.96, 0.01));
+    EXPECT_EQ(uci.overheadCount, 4);
     EXPECT_NEAR(uci.moveOverhead, 0.015, 1e-9);
-    // A clock that did not fall (a new game), a fixed move time, a search without a
-    // time limit: the next "go" has nothing to learn.
-    for (const char* next : {"wtime 60000 btime 60000", "movetime 100", "depth 3"}) {
-        uci.noteOverhead(0.02, 0.015, 0.02);
-        const double before = uci.moveOverhead;
-        f.go(next);
-        EXPECT_EQ(uci.moveOverhead, before) << next;
+}
+
+TEST(TimeAllocation, OnlyTwoMovesOfOneGameShowACostOnTheClock) {
+    // What the clock fell by from one "go" to the next counts only when the position
+    // is the last answer and a reply further on, however the interface sends it.
+    struct Case {
+        const char* what;
+        void (*between)(Front&);  // after the answer and the reply
+        const char* next;
+        int figures;
+    };
+    const Case cases[] = {
+        {"the same game", [](Front&) {}, "wtime 900 btime 900", 2},
+        {"the same game, its position as a FEN",
+         [](Front& f) { f.board.set(f.board.toFen()); }, "wtime 900 btime 900", 2},
+        {"another game's clock", [](Front& f) { f.board.set(Board::startFen); }, "wtime 60000 btime 60000", 1},
+        {"a new game (the table-free part of ucinewgame)", [](Front& f) { f.uci.forgetLastMove(); },
+         "wtime 900 btime 900", 1},
+        {"the game a move further",
+         [](Front& f) {
+             f.board.update(toMove(Square::f3, Square::g1));
+             f.board.update(toMove(Square::f6, Square::g8));
+         },
+         "wtime 900 btime 900", 1},
+        {"a fixed move time", [](Front&) {}, "movetime 100", 1},
+        {"no clock", [](Front&) {}, "depth 3", 1},
+    };
+    for (const Case& c : cases) {
+        Front f;
+        f.go("wtime 1000 btime 1000");
+        f.answer(0.05, 0.001);
+        c.between(f);
+        f.go(c.next);
+        EXPECT_EQ(f.uci.overheadCount, c.figures) << c.what;
     }
-    // Nor does the clock of the other side.
-    f.go("wtime 1000 btime 1000 winc 10 binc 10");
-    uci.noteOverhead(0.02, 0.015, 0.02);
-    const double before = uci.moveOverhead;
-    f.board.set("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    f.go("wtime 900 btime 900 winc 10 binc 10");
-    EXPECT_EQ(uci.moveOverhead, before);
+}
+
+TEST(TimeAllocation, OneOddFigureNeverPlansNothing) {
+    // A 60 s game whose interface charged the first move 0.6 s more than it took.
+    Front f;
+    f.go(clockWords(60));
+    f.answer(1.475, 0.0003);
+    const double second = f.go(clockWords(60 - 1.475 - 0.0003 - 0.6)).max;
+    f.answer(second, 0.0003);
+    const double third = f.go(clockWords(60 - 1.475 - 0.6 - second - 0.0006)).max;
+    EXPECT_GT(second, 1.0);
+    EXPECT_GT(third, 1.0);
+    // A move of a 180+2 game, then a new game of 60 s in the same process.
+    Front g;
+    g.go(clockWords(180, 2));
+    g.answer(4.5, 0.0003);
+    g.uci.forgetLastMove();  // "ucinewgame", which also sets the start position
+    g.board.set(Board::startFen);
+    const double first = g.go(clockWords(60)).max;
+    g.answer(first, 0.0003);
+    EXPECT_NEAR(first, 1.475, 1e-9);
+    EXPECT_GT(g.go(clockWords(60 - first - 0.0003)).max, 1.0);
 }

@@ -58,9 +58,11 @@ void Uci::go(std::string_view text) {
         bestmove();
         // A plain search shows what a move costs beyond the search's own time (a
         // ponder search's time ran before the move was played).
-        if (!pondering && !infinite)
+        if (!pondering && !infinite) {
+            const Task& main = *search.mainTask;
             noteOverhead(Chrono::seconds(Chrono::now() - received), search.timer.time(),
-                         search.option.time.budget());
+                         search.option.time.budget(), main.moves.end > 0 ? main.moves.item[0].move : Move(0));
+        }
         return;
     }
     lateAnswer = answer();

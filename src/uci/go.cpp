@@ -40,11 +40,23 @@ double Uci::clockReserveFor(double inc) {
     return clockReserve + std::clamp(incrementsInReserve * inc, 0.0, reserveFromIncrementMax);
 }
 
-double Uci::overheadNeedFor(double inc) const {
-    // The moves to come: those to the time control, or, without one, a long game's;
-    // each costs the reply's overhead and at least a depth-1 search.
-    const double horizon = movesToGo > 0 ? movesToGo : longGameMoves;
-    return horizon * std::max(0.0, moveOverhead + shortestBudget - inc);
+double Uci::replyHorizon(double t, double perReply) const {
+    // The moves to come: those to the time control, or, without one, a long game's, as
+    // long as their replies take no more than a share of the clock; dearer replies are
+    // kept for the moves the game likely still has. The share is of the clock the game
+    // started with, so that it does not shrink as the clock falls: the end of a long
+    // game needs it most.
+    if (movesToGo > 0) return movesToGo;
+    if (!(perReply > 0)) return longGameMoves;
+    return std::clamp(replyClockShare * std::max(t, gameClock) / perReply, double(likelyGameMoves),
+                      double(longGameMoves));
+}
+
+double Uci::overheadNeedFor(double t, double inc) const {
+    // Each move to come costs the reply's overhead and at least a depth-1 search, less
+    // what its increment pays.
+    const double perReply = std::max(0.0, moveOverhead + shortestBudget - inc);
+    return replyHorizon(t, perReply) * perReply;
 }
 
 double Uci::reservePlanFor(double t, double inc, double mtg) const {
@@ -55,7 +67,7 @@ double Uci::reservePlanFor(double t, double inc, double mtg) const {
     // then falls by a fixed fraction a move, and at the end it still holds the cost
     // of a long game's replies.
     if (inc > 0) return std::min(reserveIncrementMax, reserveIncrementShare * inc) - moveOverhead;
-    return gameClockShare * (t - overheadNeedFor(inc)) / mtg;
+    return gameClockShare * (t - overheadNeedFor(t, inc)) / mtg;
 }
 
 void Uci::takeOverhead(double sample) {
@@ -64,34 +76,59 @@ void Uci::takeOverhead(double sample) {
     overheadCount = std::min(overheadCount + 1, overheadWindow);
     // A high share of the recent figures, not the highest: a lasting cost (a slow
     // build, a busy machine) shows at once, a single stall does not starve the
-    // moves that follow it.
+    // moves that follow it. Nor does it while the figures are few: the estimate is
+    // never above the second highest, so one odd figure alone never counts.
+    if (overheadCount < 2) {
+        moveOverhead = 0.0;
+        return;
+    }
     std::array<double, overheadWindow> held{};
     std::copy_n(overheadSamples.begin(), overheadCount, held.begin());
-    const auto at = static_cast<std::ptrdiff_t>(std::ceil(overheadQuantile * (overheadCount - 1)));
+    const auto at = std::min<std::ptrdiff_t>(
+        static_cast<std::ptrdiff_t>(std::floor(overheadQuantile * (overheadCount - 1))), overheadCount - 2);
     std::nth_element(held.begin(), held.begin() + at, held.begin() + overheadCount);
     moveOverhead = held[static_cast<size_t>(at)];
 }
 
-void Uci::noteOverhead(double answered, double searched, double budget) {
+void Uci::noteOverhead(double answered, double searched, double budget, Move answer) {
     lastMove = LastMove{};
     if (!std::isfinite(budget)) return;
     takeOverhead(answered - std::min(searched, budget));
     const Clock& c = clock[board.player];
     // A game clock: the next "go" of the game shows what the move cost on it. (A
-    // ponder search is not answered here, so it never counts.)
-    if (c.time > 0) lastMove = LastMove{board.player, c.time, c.inc, searched};
+    // ponder search is not answered here, so it never counts.) Its position is the
+    // answer and one reply further on.
+    if (!(c.time > 0) || answer == 0 || !board.isLegal(answer) || board.ply + 2 >= Board::stackSize - 1) return;
+    LastMove last{board.player, c.time, c.inc, searched};
+    board.update(answer);
+    Moves replies;
+    if (board.inCheck()) board.generateEvasions(replies);
+    else board.generateMoves(replies);
+    for (uint64_t i = 0; i < replies.end; ++i) {
+        const Move r = replies.item[i].move;
+        board.update(r);
+        last.next[static_cast<size_t>(last.nextCount++)] = board.key();
+        board.restore(r);
+    }
+    board.restore(answer);
+    lastMove = last;
 }
 
 void Uci::noteClock() {
     const Clock& c = clock[board.player];
-    const LastMove last = lastMove;
+    const LastMove& last = lastMove;
+    const bool continues =
+        std::find(last.next.begin(), last.next.begin() + last.nextCount, board.key()) != last.next.begin() + last.nextCount;
+    // Only two moves of one game show on its clock what a move cost: anything else
+    // (another game, the same game elsewhere, a new setting) says nothing.
+    if (continues && last.time > 0 && c.time > 0 && last.side == board.player) {
+        // The clock at the last move, less what it shows now, is what that move cost.
+        const double spent = last.time + last.inc - c.time;
+        if (spent >= 0 && spent <= last.time + last.inc) takeOverhead(spent - last.searched);
+    } else {
+        gameClock = std::max(0.0, c.time);  // the first move of a game, as far as can be seen
+    }
     lastMove = LastMove{};
-    if (!(last.time > 0) || !(c.time > 0) || last.side != board.player) return;
-    // The clock at the last move, less what it shows now, is what that move cost; a
-    // clock that did not fall (another game, another setting) says nothing.
-    const double spent = last.time + last.inc - c.time;
-    if (spent < 0 || spent > last.time + last.inc) return;
-    takeOverhead(spent - last.searched);
 }
 
 double Uci::setTime() {
@@ -104,7 +141,7 @@ double Uci::setTime() {
         const double total = t + inc * mtg;
         // What the clock must keep for the replies' costs that the increments do not
         // pay; the 5 % (at most 1 s) kept back anyway covers it while it is smaller.
-        const double need = overheadNeedFor(inc);
+        const double need = overheadNeedFor(t, inc);
         const double kept = std::max(std::min(1.0, (1 - gameClockShare) * total), need);
         // A share of what the clock and the increments to come hold, never the reserve.
         double budget = std::min((total - kept) / mtg, t - clockReserveFor(inc) - need);
@@ -135,7 +172,7 @@ double Uci::setExtraTime(double max) {
     // The longer budget never reaches into the reserve, nor into what the replies to
     // come need, either.
     if (c.time > 0)
-        extra = std::min(extra, std::max(max, c.time - clockReserveFor(c.inc) - overheadNeedFor(c.inc)));
+        extra = std::min(extra, std::max(max, c.time - clockReserveFor(c.inc) - overheadNeedFor(c.time, c.inc)));
     message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra);
     return extra;
 }

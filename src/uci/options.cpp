@@ -88,6 +88,7 @@ void Uci::setoption(std::string_view text) {
 
 void Uci::ucinewgame() {
     clearSearch();
+    forgetLastMove();
     board.set(Board::startFen);
     placeTasks();
 }

@@ -41,15 +41,23 @@ public:
     static double clockReserveFor(double inc);
     // The budget of a game clock of t seconds down in its reserve, for mtg moves to come.
     double reservePlanFor(double t, double inc, double mtg) const;
-    // Seconds a game clock keeps for the replies to come, beyond what their increments pay.
-    double overheadNeedFor(double inc) const;
+    // Seconds a game clock of t seconds keeps for the replies to come, beyond what their
+    // increments pay.
+    double overheadNeedFor(double t, double inc) const;
+    // The number of replies whose cost a game clock of t seconds keeps, each costing
+    // perReply seconds beyond its increment.
+    double replyHorizon(double t, double perReply) const;
     // Takes one answered search into the overhead estimate: the seconds from "go" to
-    // "bestmove", the search's own seconds and its budget.
-    void noteOverhead(double answered, double searched, double budget);
+    // "bestmove", the search's own seconds and its budget, and the move answered (0
+    // for none), which the game's next position must follow for its clock to count.
+    void noteOverhead(double answered, double searched, double budget, Move answer = 0);
     // Takes one figure of a reply's cost, in seconds, into the estimate.
     void takeOverhead(double sample);
-    // Takes what the clock of this "go" says about the last move into the estimate.
+    // Takes what the clock of this "go" says about the last move into the estimate,
+    // when this position continues that move's game.
     void noteClock();
+    // A new game: no figure from the clock of the last one.
+    void forgetLastMove() { lastMove = LastMove{}; }
     virtual void uci();
     virtual void setoption(std::string_view text);
     virtual void ucinewgame();
@@ -94,7 +102,14 @@ public:
         double time = 0.0;      // the clock it was given, seconds (0: none to compare)
         double inc = 0.0;
         double searched = 0.0;  // the search's own seconds
+        // The keys of the positions that the answer and one reply to it lead to: the
+        // next move of the same game stands on one of them.
+        std::array<Key, Moves::capacity> next{};
+        int nextCount = 0;
     } lastMove;
+    // The clock of the side to move at the first "go" of the game, as far as the
+    // positions show one game (seconds; 0 before any).
+    double gameClock = 0.0;
 
     // --- ranges ------------------------------------------------------------------------
     static constexpr uint64_t hashMax = 65536;  // megabytes
@@ -110,8 +125,14 @@ public:
     static constexpr int defaultMovesToGo = 40;   // moves to plan for without "movestogo"
     // Without "movestogo" the game may go on this long yet: a clock keeps the overhead
     // of as many replies (beyond what the increments pay), so that a long game at a
-    // short clock is never lost on time.
+    // short clock is never lost on time ...
     static constexpr int longGameMoves = 200;
+    // ... as long as that costs no more than this share of the game's clock. Replies
+    // dearer than that (a link that loses time on every move) leave the clock to
+    // thinking while it holds many moves' worth of them: it keeps that share, and at
+    // least the cost of the moves the game is likely still to have, likelyGameMoves.
+    static constexpr double replyClockShare = 0.5;
+    static constexpr int likelyGameMoves = 40;
     // Of what a clock holds for the moves to come, each move plans an equal share of
     // this part (and of all but one second, if that is more).
     static constexpr double gameClockShare = 0.95;
@@ -140,7 +161,7 @@ public:
     // next, what the interface's clock lost beyond the search's time and the increment
     // (the pipes and the interface's own delays, which the engine cannot see). The
     // estimate is this quantile of the last overheadWindow figures, each capped at
-    // overheadMax.
+    // overheadMax, and never a figure that no other figure as large confirms.
     static constexpr int overheadWindow = 32;
     static constexpr double overheadQuantile = 0.75;
     static constexpr double overheadMax = 0.5;
