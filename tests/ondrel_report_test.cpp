@@ -147,16 +147,17 @@ TEST(OndrelReport, ASearchStoppedBeforeAnyRootMoveEndedSaysSo) {
     EXPECT_EQ(engine.waitExit(answerTime), std::optional<int>(0));
 }
 
-// A plan of nothing (a clock that holds nothing, or less than a long game's replies
-// will cost, a move time the reply's cost outweighs) still searches the first few
-// dozen nodes: the answer is a searched move, here the capture of a hanging queen that
-// the first move of the root list is not.
+// A plan of nothing (a clock that holds nothing, or less than the replies to come will
+// cost, a move time of nothing) still finishes the first iteration, however long the
+// machine keeps the search from a core: the answer is a searched move, here the capture
+// of a hanging queen that the first move of the root list is not.
 TEST(OndrelReport, APlanOfNothingStillAnswersASearchedMove) {
     const std::string fen = "rnb1kbnr/pppp1ppp/8/4p1q1/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 3";
-    const std::regex searched(R"(info depth 1 .*nodes [1-9]\d* .*pv c1g5\b.*)");
+    const std::regex searched(R"(info depth [1-9]\d* .*nodes [1-9]\d* .*pv c1g5\b.*)");
     Session engine(ondrel());
     ASSERT_TRUE(engine.started());
-    for (const std::string go : {"go wtime 0 btime 1000", "go wtime 50 btime 50", "go wtime 30 btime 30 winc 0 binc 0"}) {
+    for (const std::string go : {"go wtime 0 btime 1000", "go wtime 5 btime 5", "go wtime 10 btime 10 winc 0 binc 0",
+                                 "go movetime 0"}) {
         engine.send("ucinewgame");
         engine.send("position fen " + fen);
         engine.send(go);
