@@ -189,37 +189,41 @@ TEST(Ondrel, DepthLimitReportsEachDepth) {
 }
 
 TEST(Ondrel, TheLogShowsTheTimeAllocation) {
-    TempDir dir;
-    Session engine(ondrel(), {}, dir.path().string());
-    engine.send("setoption name Log value true");
-    engine.send("uci");
-    const auto uci = engine.readUntil([](const std::string& l) { return l == "uciok"; });
-    ASSERT_TRUE(uci.found);
-    EXPECT_NE(std::find(uci.lines.begin(), uci.lines.end(), "option name Log type check default true"),
-              uci.lines.end());
-    engine.send("go wtime 10000 movestogo 20");
-    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
-    // movestogo counts only for the "go" that gives it.
-    engine.send("go wtime 60000 btime 60000 winc 1000 binc 1000");
-    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
-    engine.send("go movetime 1000");
-    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
-    engine.send("go wtime 620 winc 50");
-    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
-    engine.send("go wtime 5000 winc 1000");
-    ASSERT_TRUE(engine.readUntilPrefix("bestmove").found);
-    quit(engine);
-    const std::string log = readFile(dir / ("engine-" + std::to_string(engine.pid()) + ".log"));
-    EXPECT_NE(log.find("time> 10/20+0 -> time.max: 0.475, time.extra: 0.95\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("time> 60/0+1 -> time.max: 2.475, time.extra: 4.95\n"), std::string::npos);
-    EXPECT_NE(log.find("time> 0/0+1 -> time.max: 0.935, time.extra: 0.935\n"), std::string::npos);
-    // Down to its reserve (0.1 s + ten increments) a clock with an increment plans only
-    // what lies above the reserve, and the longer budget does not reach into it.
-    EXPECT_NE(log.find("time> 0.62/0+0.05 -> time.max: 0.02, time.extra: 0.02\n"), std::string::npos);
-    EXPECT_NE(log.find("time> 5/0+1 -> time.max: 1.1, time.extra: 1.1\n"), std::string::npos);
-    EXPECT_NE(log.find("search options: Option(Time(0.475, 0.95), Nodes(18446744073709551615), Depth(0, 127), "
-                       "Score(0), CPU("),
-              std::string::npos);
+    // Each group in a process of its own: the second search of a process has one figure
+    // of the reply's cost, which alone never counts, so the plans are those of a quiet
+    // machine whatever this one's load.
+    struct Group {
+        std::vector<std::string> gos;
+        std::vector<std::string> logged;
+    };
+    const Group groups[] = {
+        // movestogo counts only for the "go" that gives it.
+        {{"go wtime 10000 movestogo 20", "go wtime 60000 btime 60000 winc 1000 binc 1000"},
+         {"time> 10/20+0 -> time.max: 0.475, time.extra: 0.95\n", "time> 60/0+1 -> time.max: 2.475, time.extra: 4.95\n",
+          "search options: Option(Time(0.475, 0.95), Nodes(18446744073709551615), Depth(0, 127), Score(0), CPU("}},
+        // Down to its reserve (0.1 s + ten increments) a clock with an increment plans
+        // only what lies above the reserve, and the longer budget does not reach into it.
+        {{"go wtime 620 winc 50", "go wtime 5000 winc 1000"},
+         {"time> 0.62/0+0.05 -> time.max: 0.02, time.extra: 0.02\n", "time> 5/0+1 -> time.max: 1.1, time.extra: 1.1\n"}},
+        {{"go movetime 1000"}, {"time> 0/0+1 -> time.max: 0.935, time.extra: 0.935\n"}},
+    };
+    for (const Group& group : groups) {
+        TempDir dir;
+        Session engine(ondrel(), {}, dir.path().string());
+        engine.send("setoption name Log value true");
+        engine.send("uci");
+        const auto uci = engine.readUntil([](const std::string& l) { return l == "uciok"; });
+        ASSERT_TRUE(uci.found);
+        EXPECT_NE(std::find(uci.lines.begin(), uci.lines.end(), "option name Log type check default true"),
+                  uci.lines.end());
+        for (const std::string& go : group.gos) {
+            engine.send(go);
+            ASSERT_TRUE(engine.readUntilPrefix("bestmove").found) << go;
+        }
+        quit(engine);
+        const std::string log = readFile(dir / ("engine-" + std::to_string(engine.pid()) + ".log"));
+        for (const std::string& line : group.logged) EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
 }
 
 TEST(Ondrel, IsreadyIsAnsweredDuringASearch) {
