@@ -1,6 +1,7 @@
 #include "client/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -8,7 +9,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,24 +26,145 @@ namespace kovalt {
 
 namespace {
 
+using std::chrono::milliseconds;
+
+// After its input closes, an engine gets this long to end by itself before SIGTERM, and
+// after SIGTERM this long before SIGKILL.
+constexpr milliseconds closeGrace{200}, termGrace{500};
+
+// The engines started and not yet reaped, for endAll, which runs in a signal handler:
+// lock-free slots, each a process id or 0.
+std::atomic<pid_t> children[64];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void remember(pid_t pid) {
+    for (auto& slot : children) {
+        pid_t none = 0;
+        if (slot.compare_exchange_strong(none, pid)) return;
+    }
+    // All slots taken: on Linux the kernel still ends the engine with the runner.
+}
+
+void forget(pid_t pid) {
+    for (auto& slot : children) {
+        pid_t mine = pid;
+        if (slot.compare_exchange_strong(mine, 0)) return;
+    }
+}
+
 int32_t clampTo32(int64_t v) {
     // The most negative value means "no score"; a mate code never becomes it.
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
 }
 
-void sleepFor(long milliseconds) {
-    timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+void sleepFor(milliseconds time) {
+    const auto ms = time.count();
+    timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
-// Waits up to the given time for the child to end; true once it is reaped.
-bool reap(pid_t pid, long milliseconds) {
-    for (long waited = 0;; waited += 5) {
-        pid_t r = waitpid(pid, nullptr, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) return true;
-        if (waited >= milliseconds) return false;
-        sleepFor(5);
+// Whether the child has ended; if so it is reaped. It is forgotten before it is reaped,
+// so that endAll never signals a process id that a new process may have taken.
+bool finished(pid_t pid, bool wait) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG)) != 0) {
+        if (errno == EINTR) return false;
+        forget(pid);  // reaped already, by a handler or because SIGCHLD is ignored
+        return true;
     }
+    if (info.si_pid == 0) return false;
+    forget(pid);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    return true;
+}
+
+// Waits up to the given time for the child to end; true once it is reaped.
+bool reap(pid_t pid, milliseconds time) {
+    for (milliseconds waited{0};; waited += milliseconds{5}) {
+        if (finished(pid, false)) return true;
+        if (waited >= time) return false;
+        sleepFor(milliseconds{5});
+    }
+}
+
+std::string secondsText(milliseconds time) { return general(static_cast<double>(time.count()) / 1000) + " s"; }
+
+// Where the engine's program may be, in the order they are tried: the name itself when
+// it has a folder part, else the name in each folder of the search path.
+std::vector<std::string> programPaths(const std::string& name) {
+    if (name.find('/') != std::string::npos) return {name};
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/bin:/usr/bin";
+    std::vector<std::string> paths;
+    for (;;) {
+        const size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        paths.push_back((folder.empty() ? std::string(".") : std::string(folder)) + "/" + name);
+        if (colon == std::string_view::npos) return paths;
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+// A pipe whose two ends are close-on-exec and above the standard streams, so that the
+// child's dup2 onto 0 and 1 always makes a new descriptor.
+void makePipe(int ends[2]) {
+    int made[2];
+    if (pipe2(made, O_CLOEXEC) != 0) throw EngineError(std::string("cannot create a pipe: ") + std::strerror(errno));
+    for (int i = 0; i < 2; ++i) {
+        ends[i] = made[i] > 2 ? made[i] : fcntl(made[i], F_DUPFD_CLOEXEC, 3);
+        if (ends[i] != made[i]) close(made[i]);
+    }
+    if (ends[0] < 0 || ends[1] < 0) {
+        const int e = errno;
+        for (int i = 0; i < 2; ++i)
+            if (ends[i] >= 0) close(ends[i]);
+        throw EngineError(std::string("cannot create a pipe: ") + std::strerror(e));
+    }
+}
+
+// The child between fork and exec: async-signal-safe calls only. Reports why no program
+// could run through `report` and ends.
+[[noreturn]] void becomeEngine(pid_t parent, int input, int output, int report, const std::vector<const char*>& paths,
+                               char* const* argv) {
+    // The runner's handlers are no business of the engine's, and the engine gets
+    // ordinary SIGPIPE handling whatever the runner has set up.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction action {};
+        if (sig == SIGKILL || sig == SIGSTOP || sigaction(sig, nullptr, &action) != 0) continue;
+        if (sig == SIGPIPE || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) {
+            action = {};
+            action.sa_handler = SIG_DFL;
+            sigaction(sig, &action, nullptr);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The engine never outlives the runner, however the runner ends; if the runner has
+    // already gone, there is nobody to serve.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    int error = ENOENT;
+    if (dup2(input, 0) < 0 || dup2(output, 1) < 0) {
+        error = errno;
+    } else {
+        // As the shell looks a program up: a folder where it cannot run is passed over,
+        // but said if no other folder has it.
+        bool denied = false;
+        for (const char* path : paths) {
+            execve(path, argv, environ);
+            if (errno == EACCES) {
+                denied = true;
+            } else if (errno != ENOENT && errno != ENOTDIR && errno != ESTALE && errno != ENODEV) {
+                error = errno;
+                denied = false;
+                break;
+            }
+        }
+        if (denied) error = EACCES;
+    }
+    while (write(report, &error, sizeof error) < 0 && errno == EINTR) {}
+    _exit(127);
 }
 
 }  // namespace
@@ -93,6 +216,8 @@ Engine::~Engine() {
 void Engine::openLog(const std::string& path) {
     if (log) std::fclose(log);
     log = std::fopen(path.c_str(), "we");
+    // A line at a time, so that a run that is interrupted leaves whole lines.
+    if (log) std::setvbuf(log, nullptr, _IOLBF, 0);
 }
 
 void Engine::writeLog(std::string_view direction, std::string_view line) {
@@ -112,41 +237,53 @@ void Engine::start() {
         pipeAction.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &pipeAction, nullptr);
     }
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) throw EngineError(std::string("cannot create a pipe: ") + std::strerror(errno));
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        const int e = errno;
-        close(in[0]);
-        close(in[1]);
-        throw EngineError(std::string("cannot create a pipe: ") + std::strerror(e));
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    // The engine gets ordinary signal handling whatever the runner has set up.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, pipeSignal;
-    sigemptyset(&none);
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+    const std::vector<std::string> candidates = programPaths(command[0]);
+    std::vector<const char*> paths;
+    for (const auto& path : candidates) paths.push_back(path.c_str());
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t child = -1;
-    const int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(in[0]);
-    close(out[1]);
-    if (error != 0) {
-        close(in[1]);
-        close(out[0]);
+
+    int in[2], out[2], report[2];
+    makePipe(in);
+    const auto closeAll = [&](std::initializer_list<int> fds) {
+        for (const int fd : fds) close(fd);
+    };
+    try {
+        makePipe(out);
+    } catch (...) {
+        closeAll({in[0], in[1]});
+        throw;
+    }
+    try {
+        makePipe(report);
+    } catch (...) {
+        closeAll({in[0], in[1], out[0], out[1]});
+        throw;
+    }
+    // No handler of the runner's may run in the child before its exec.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) becomeEngine(parent, in[0], out[1], report[1], paths, argv.data());
+    const int forkError = errno;
+    if (child > 0) remember(child);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    closeAll({in[0], out[1], report[1]});
+    if (child < 0) {
+        closeAll({in[1], out[0], report[0]});
+        throw EngineError("cannot start the engine '" + command[0] + "': " + std::strerror(forkError));
+    }
+    // The report pipe closes at the exec; a number on it is why there was none.
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {}
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        finished(child, true);
+        closeAll({in[1], out[0]});
         throw EngineError("cannot start the engine '" + command[0] + "': " + std::strerror(error));
     }
     pid = child;
@@ -228,40 +365,61 @@ std::optional<std::string> Engine::receiveUntil(Chrono::Clock::time_point deadli
     }
 }
 
-void Engine::setSpinOption(const std::vector<std::string_view>& tokens, std::string_view option, int32_t value) {
-    int32_t byDefault = 0, min = 0, max = 0;
+std::string Engine::receiveBefore(Chrono::Clock::time_point deadline, std::string_view awaited,
+                                  std::string_view after, milliseconds bound) {
+    if (auto line = receiveUntil(deadline)) return std::move(*line);
+    throw EngineTimeout("the engine '" + name + "' sent no \"" + std::string(awaited) + "\" within " +
+                        secondsText(bound) + " of \"" + std::string(after) + "\"");
+}
+
+Engine::Spin Engine::Spin::read(const std::vector<std::string_view>& tokens) {
+    Spin spin;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-        if (tokens[i] == "default") byDefault = toInt(tokens[i + 1]);
-        else if (tokens[i] == "min") min = toInt(tokens[i + 1]);
-        else if (tokens[i] == "max") max = toInt(tokens[i + 1]);
+        if (tokens[i] == "default") spin.byDefault = toLong(tokens[i + 1]);
+        else if (tokens[i] == "min") spin.min = toLong(tokens[i + 1]);
+        else if (tokens[i] == "max") spin.max = toLong(tokens[i + 1]);
     }
-    int32_t v = value;
-    if (max < v) v = max;
-    if (v < min) v = min;
-    if (v != byDefault) send("setoption name ", option, " value ", v);
+    return spin;
+}
+
+void Engine::setSpinOption(const Spin& spin, std::string_view option, int32_t value) {
+    int64_t v = value;
+    if (spin.max < v) v = spin.max;
+    if (v < spin.min) v = spin.min;
+    if (v != spin.byDefault) send("setoption name ", option, " value ", v);
 }
 
 void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) {
     bool hasLog = false;
-    std::optional<std::string> hashSpin, threadsSpin, multiPvSpin;
+    std::optional<Spin> hashSpin, threadsSpin, multiPvSpin;
+    // An option line that does not read is noted in the debug log and passed over: the
+    // option counts as not announced, unless an earlier line announced it.
+    const auto readSpin = [this](std::optional<Spin>& spin, std::string_view text) {
+        try {
+            spin = Spin::read(words(text));
+        } catch (const ConversionError& e) {
+            writeLog("# ", std::string("the option line above is passed over: ") + e.what());
+        }
+    };
     send("uci");
+    const auto deadline = Chrono::Clock::now() + patience.ready;
     for (;;) {
-        const std::string received = receive();
+        const std::string received = receiveBefore(deadline, "uciok", "uci", patience.ready);
         std::string_view line = received;
         if (consume(line, "id name")) name = std::string(strip(line));
         if (consume(line, "option name Log type check")) hasLog = true;
-        if (consume(line, "option name Hash type spin")) hashSpin = std::string(line);
-        if (consume(line, "option name Threads type spin")) threadsSpin = std::string(line);
-        if (consume(line, "option name MultiPV type spin")) multiPvSpin = std::string(line);
+        if (consume(line, "option name Hash type spin")) readSpin(hashSpin, line);
+        if (consume(line, "option name Threads type spin")) readSpin(threadsSpin, line);
+        if (consume(line, "option name MultiPV type spin")) readSpin(multiPvSpin, line);
         if (consume(line, "option name UCI_AnalyseMode type check")) canAnalyse = true;
         if (consume(line, "option name Clear Hash type button")) canClearHash = true;
         if (line == "uciok") break;
     }
     waitReady();
     if (analyse && canAnalyse) send("setoption name UCI_AnalyseMode value true");
-    if (hashSpin) setSpinOption(words(*hashSpin), "Hash", hash);
-    if (threadsSpin) setSpinOption(words(*threadsSpin), "Threads", threads);
-    if (multiPvSpin) setSpinOption(words(*multiPvSpin), "MultiPV", 1);
+    if (hashSpin) setSpinOption(*hashSpin, "Hash", hash);
+    if (threadsSpin) setSpinOption(*threadsSpin, "Threads", threads);
+    if (multiPvSpin) setSpinOption(*multiPvSpin, "MultiPV", 1);
     if (debug && hasLog) send("setoption name Log value true");
     if (debug) send("debug");
     waitReady();
@@ -269,7 +427,8 @@ void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) 
 
 void Engine::waitReady() {
     send("isready");
-    while (receive() != "readyok") {}
+    const auto deadline = Chrono::Clock::now() + patience.ready;
+    while (receiveBefore(deadline, "readyok", "isready", patience.ready) != "readyok") {}
 }
 
 void Engine::newGame() {
@@ -299,12 +458,34 @@ void Engine::go(std::string_view limits, Chrono& chrono) {
     send("go", limits);
 }
 
-Move Engine::awaitBestMove(Chrono& chrono, bool verbose) {
+Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
     if (verbose) writeTableHeader(stdout);
+    // A move time beyond any run's length is no bound; "stop" goes when the move time
+    // and the overrun have passed, and then the answer has its own bound.
+    constexpr double longestMoveTime = 1e9;  // seconds
+    const bool bounded = moveTime <= longestMoveTime;
+    auto deadline = Chrono::Clock::now() + patience.overrun;
+    if (bounded)
+        deadline += std::chrono::duration_cast<Chrono::Clock::duration>(
+            std::chrono::duration<double>(std::max(0.0, moveTime)));
+    bool stopped = false;
     std::string_view rest;
     std::string received;
     for (;;) {
-        received = receive();
+        if (!bounded) {
+            received = receive();
+        } else if (auto line = receiveUntil(deadline)) {
+            received = std::move(*line);
+        } else if (!stopped) {
+            send("stop");
+            stopped = true;
+            deadline = Chrono::Clock::now() + patience.afterStop;
+            continue;
+        } else {
+            throw EngineTimeout("the engine '" + name + "' sent no \"bestmove\" within its move time and " +
+                                secondsText(patience.overrun) + ", nor within " + secondsText(patience.afterStop) +
+                                " of \"stop\"");
+        }
         rest = received;
         if (consume(rest, "info ")) {
             Info r;
@@ -338,22 +519,51 @@ void Engine::quit() {
     } catch (const EngineError&) {
         // An engine that has already gone needs no "quit".
     }
-    closePipes();
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    pid = -1;
+    end(patience.afterQuit);
 }
 
-void Engine::stop() {
+void Engine::stop() { end(closeGrace); }
+
+void Engine::end(milliseconds grace) {
     closePipes();
     if (pid < 0) return;
-    if (!reap(pid, 200)) {
+    if (!reap(pid, grace)) {
         kill(pid, SIGTERM);
-        if (!reap(pid, 500)) {
+        if (!reap(pid, termGrace)) {
             kill(pid, SIGKILL);
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+            finished(pid, true);
         }
     }
     pid = -1;
+}
+
+void Engine::endAll() noexcept {
+    const int savedErrno = errno;
+    bool running = false;
+    for (auto& slot : children) {
+        if (const pid_t child = slot.load(); child > 0) {
+            kill(child, SIGTERM);
+            running = true;
+        }
+    }
+    for (milliseconds waited{0}; running && waited < termGrace; waited += milliseconds{5}) {
+        sleepFor(milliseconds{5});
+        running = false;
+        for (auto& slot : children) {
+            const pid_t child = slot.load();
+            if (child <= 0) continue;
+            if (waitpid(child, nullptr, WNOHANG) == 0) running = true;
+            else slot.store(0);
+        }
+    }
+    for (auto& slot : children) {
+        if (const pid_t child = slot.load(); child > 0) {
+            kill(child, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+            slot.store(0);
+        }
+    }
+    errno = savedErrno;
 }
 
 }  // namespace kovalt
