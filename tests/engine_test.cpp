@@ -431,6 +431,18 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
         EXPECT_EQ(received(dir).back(), "stop");
     }
     {
+        // An engine that writes on and on, but not what is awaited.
+        auto engine = started("on uci\nid name chatty\n@forever id author chatty\n");
+        EXPECT_EQ(timeoutOf([&] { engine->handshake(1, 1, false, false); }),
+                  "the engine 'chatty' sent no \"uciok\" within 0.3 s of \"uci\"");
+        engine = started("on go\n@forever info depth 1 score cp 0 time 1 nodes 1 pv e2e4\n");
+        engine->handshake(1, 1, false, false);
+        engine->go(" movetime 50", chrono);
+        EXPECT_EQ(timeoutOf([&] { engine->awaitBestMove(chrono, false, 0.05); }),
+                  "the engine 'scripted' sent no \"bestmove\" within its move time and 0.3 s, nor within 0.3 s of "
+                  "\"stop\"");
+    }
+    {
         // Longer than every bound above, and still waited for.
         auto engine = started("on go\n@sleep 1500\nbestmove e2e4\n");
         engine->handshake(1, 1, false, false);

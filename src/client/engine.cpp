@@ -367,7 +367,9 @@ std::optional<std::string> Engine::receiveUntil(Chrono::Clock::time_point deadli
 
 std::string Engine::receiveBefore(Chrono::Clock::time_point deadline, std::string_view awaited,
                                   std::string_view after, milliseconds bound) {
-    if (auto line = receiveUntil(deadline)) return std::move(*line);
+    // The deadline holds for an engine that keeps writing other lines too.
+    if (Chrono::Clock::now() < deadline)
+        if (auto line = receiveUntil(deadline)) return std::move(*line);
     throw EngineTimeout("the engine '" + name + "' sent no \"" + std::string(awaited) + "\" within " +
                         secondsText(bound) + " of \"" + std::string(after) + "\"");
 }
@@ -472,9 +474,10 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
     std::string_view rest;
     std::string received;
     for (;;) {
+        // The deadline holds for an engine that keeps writing "info" lines too.
         if (!bounded) {
             received = receive();
-        } else if (auto line = receiveUntil(deadline)) {
+        } else if (auto line = Chrono::Clock::now() < deadline ? receiveUntil(deadline) : std::nullopt) {
             received = std::move(*line);
         } else if (!stopped) {
             send("stop");
