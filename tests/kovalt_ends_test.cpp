@@ -143,10 +143,17 @@ TEST_F(KovaltEnds, SignalEndsTheEngineThenTheRunner) {
             const std::string path =
                 engine((stubborn ? "stubborn\n" : "") + std::string("on go\n") + answer + "on go\n" + answer +
                        "on go\n@sleep 600000\n");
+            const auto log = [&] {
+                for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                    if (entry.path().extension() == ".log") return readFile(entry.path());
+                return std::string();
+            };
             const pid_t runner = startKovalt(dir, {"-e", path, "-f", epd, "--debug"});
             ASSERT_GT(runner, 0);
-            const bool searching = holdsWithin([&] { return count(received(), "go") == 3; }, runLimit);
-            EXPECT_TRUE(searching) << what;
+            // The third search has begun, and the log already shows it.
+            const bool searching = holdsWithin(
+                [&] { return count(received(), "go") == 3 && log().ends_with("scripted< go\n"); }, runLimit);
+            EXPECT_TRUE(searching) << what << "\n" << log();
             kill(runner, signal);
             const Outcome r = finishKovalt(dir, runner);
             EXPECT_EQ(r.status, 128 + signal) << what;
@@ -154,10 +161,7 @@ TEST_F(KovaltEnds, SignalEndsTheEngineThenTheRunner) {
             ASSERT_EQ(out.size(), 4u) << what << "\n" << r.out;
             EXPECT_EQ(out[3], found + "2 best moves found / 2 problems (100.00%);") << what;
             EXPECT_TRUE(engineGone()) << what;
-            std::string log;
-            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-                if (entry.path().extension() == ".log") log = readFile(entry.path());
-            EXPECT_TRUE(log.ends_with("scripted< go\n")) << what << "\n" << log;
+            EXPECT_TRUE(log().ends_with("scripted< go\n")) << what << "\n" << log();
         }
     }
 }
