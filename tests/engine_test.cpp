@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "board/board.hpp"
+#include "client/child.hpp"
 #include "runner_helpers.hpp"
 #include "util/convert.hpp"
 #include "util/score.hpp"
@@ -475,7 +476,7 @@ TEST_F(EngineDialogue, EndAllEndsEveryEngine) {
     stubborn.start();
     stubborn.handshake(1, 1, false, false);  // its SIGTERM is ignored by now
     const pid_t pids[] = {plain.pid, stubborn.pid};
-    Engine::endAll();
+    endAllChildren();
     for (const pid_t pid : pids) EXPECT_FALSE(alive(pid));
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     plain.stop();

@@ -132,10 +132,6 @@ public:
     // good; the child is always reaped.
     void stop();
 
-    // Ends every engine that was started and is not yet reaped, at once: the way out of
-    // a signal handler, so it makes only async-signal-safe calls.
-    static void endAll() noexcept;
-
 private:
     static void append(std::string& line, std::string_view piece) { line += piece; }
     static void append(std::string& line, const char* piece) { line += piece; }

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "client/engine.hpp"
+#include "client/child.hpp"
 
 namespace kovalt {
 
@@ -16,7 +16,7 @@ constexpr int ending[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, 
                           SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
 
 void onSignal(int signal) {
-    Engine::endAll();
+    endAllChildren();
     endBySignal(signal);
 }
 
