@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "board/board.hpp"
+#include "client/child.hpp"
 #include "runner_helpers.hpp"
 #include "util/convert.hpp"
 #include "util/score.hpp"
@@ -139,6 +142,15 @@ TEST_F(EngineDialogue, HandshakeSetsClampedOptions) {
         {"option name MultiPV type spin default 4 min 1 max 256\n", 256, 1, {"setoption name MultiPV value 1"}, {}},
         {"option name Hash type spin default 64 min 100 max 10\n", 50, 1, {"setoption name Hash value 100"}, {}},
         {"option name Hash type spin\n", 50, 1, {}, {"setoption name Hash value 0"}},
+        // Bounds as wide as engines write them.
+        {"option name Hash type spin default 16 min 1 max 4294967296\n", 256, 1, {"setoption name Hash value 256"}, {}},
+        {"option name Hash type spin default 1 min 4294967296 max 8589934592\n", 256, 1,
+         {"setoption name Hash value 4294967296"}, {}},
+        // A line that does not read is passed over; an earlier one for the option counts.
+        {"option name Hash type spin default 64 min 1 max 1024\noption name Hash type spin default 1 max x\n", 256, 1,
+         {"setoption name Hash value 256"}, {}},
+        {"option name Threads type spin default 1 min 1 max 99999999999999999999\n", 64, 4, {},
+         {"setoption name Threads value 4"}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir / "record.txt");
@@ -377,4 +389,98 @@ TEST_F(EngineDialogue, DebugLog) {
     engine.log = nullptr;
     EXPECT_EQ(readFile(dir / "log.txt"), path + "< uci\n" + path + "> id name Logged\nLogged> uciok\nLogged< isready\n" +
                                              "Logged> readyok\nLogged< isready\nLogged> readyok\nLogged< quit\n");
+}
+
+// Every wait but that for a search without a move time has a bound: past it the engine
+// is taken for hung. The bounds are shortened here; the runner's own are seconds.
+TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
+    Engine::Patience brief;
+    brief.ready = brief.overrun = brief.afterStop = brief.afterQuit = std::chrono::milliseconds(300);
+    const auto started = [&](const std::string& script) {
+        auto engine = std::make_unique<Engine>(scriptedEngine(dir, record() + script));
+        engine->patience = brief;
+        engine->start();
+        return engine;
+    };
+    const auto timeoutOf = [](auto&& action) -> std::string {
+        try {
+            action();
+        } catch (const EngineTimeout& e) {
+            return e.what();
+        }
+        return "no time-out";
+    };
+    Chrono chrono{};
+    {
+        auto engine = started("on uci\nid name mute\n");
+        EXPECT_EQ(timeoutOf([&] { engine->handshake(1, 1, false, false); }),
+                  "the engine 'mute' sent no \"uciok\" within 0.3 s of \"uci\"");
+    }
+    {
+        auto engine = started("on isready\nreadyok\non isready\nreadyok\non isready\n");
+        engine->handshake(1, 1, false, false);
+        EXPECT_EQ(timeoutOf([&] { engine->waitReady(); }),
+                  "the engine 'scripted' sent no \"readyok\" within 0.3 s of \"isready\"");
+    }
+    {
+        auto engine = started("on go\n");
+        engine->handshake(1, 1, false, false);
+        engine->go(" movetime 50", chrono);
+        EXPECT_EQ(timeoutOf([&] { engine->awaitBestMove(chrono, false, 0.05); }),
+                  "the engine 'scripted' sent no \"bestmove\" within its move time and 0.3 s, nor within 0.3 s of "
+                  "\"stop\"");
+        EXPECT_EQ(received(dir).back(), "stop");
+    }
+    {
+        // An engine that writes on and on, but not what is awaited.
+        auto engine = started("on uci\nid name chatty\n@forever id author chatty\n");
+        EXPECT_EQ(timeoutOf([&] { engine->handshake(1, 1, false, false); }),
+                  "the engine 'chatty' sent no \"uciok\" within 0.3 s of \"uci\"");
+        engine = started("on go\n@forever info depth 1 score cp 0 time 1 nodes 1 pv e2e4\n");
+        engine->handshake(1, 1, false, false);
+        engine->go(" movetime 50", chrono);
+        EXPECT_EQ(timeoutOf([&] { engine->awaitBestMove(chrono, false, 0.05); }),
+                  "the engine 'scripted' sent no \"bestmove\" within its move time and 0.3 s, nor within 0.3 s of "
+                  "\"stop\"");
+    }
+    {
+        // Longer than every bound above, and still waited for.
+        auto engine = started("on go\n@sleep 1500\nbestmove e2e4\n");
+        engine->handshake(1, 1, false, false);
+        engine->go(" depth 30", chrono);
+        EXPECT_EQ(engine->awaitBestMove(chrono, false), fromPan("e2e4"));
+        engine->quit();
+    }
+}
+
+// An engine that ignores "quit", the end of its input and SIGTERM is ended after the
+// grace "quit" gives, and reaped.
+TEST_F(EngineDialogue, QuitEndsAnEngineThatIgnoresIt) {
+    const std::string path = scriptedEngine(dir, "stubborn\npidfile " + (dir / "pid.txt") + "\non quit\n");
+    Engine engine(path);
+    engine.patience.afterQuit = std::chrono::milliseconds(200);
+    engine.start();
+    engine.handshake(1, 1, false, false);
+    const pid_t pid = engine.pid;
+    engine.quit();
+    EXPECT_EQ(engine.pid, -1);
+    EXPECT_FALSE(alive(pid));
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// The way out of a signal handler ends and reaps every engine still running, one that
+// ignores SIGTERM too; the engines' own ends afterwards find nothing left to do.
+TEST_F(EngineDialogue, EndAllEndsEveryEngine) {
+    Engine plain(scriptedEngine(dir, "", "plain")), stubborn(scriptedEngine(dir, "stubborn\n", "stubborn"));
+    plain.start();
+    stubborn.start();
+    stubborn.handshake(1, 1, false, false);  // its SIGTERM is ignored by now
+    const pid_t pids[] = {plain.pid, stubborn.pid};
+    endAllChildren();
+    for (const pid_t pid : pids) EXPECT_FALSE(alive(pid));
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    plain.stop();
+    stubborn.quit();
+    EXPECT_EQ(plain.pid, -1);
+    EXPECT_EQ(stubborn.pid, -1);
 }

@@ -149,6 +149,10 @@ TEST(Judge, MateParts) {
         {"-2", Engine::mateCode(-4), "; mated in 2, better found in 4:  1 mates found"},
         {"-2", Engine::mateCode(-1), "; mated in 2, not found in 1:  0 mates found"},
         {"0", 0, "; mated in 0, not found:  0 mates found"},
+        // A mate of the wrong side is no mate found, however short.
+        {"1", Engine::mateCode(-1), "; mate in 1, not found:  0 mates found"},
+        {"3", Engine::mateCode(-2), "; mate in 3, not found:  0 mates found"},
+        {"-2", Engine::mateCode(3), "; mated in 2, not found:  0 mates found"},
     };
     for (const auto& c : cases) {
         const std::string out = judgeLine(std::string(kq) + " dm " + c.dm + ";", "b1b7", record(c.score));

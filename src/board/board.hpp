@@ -124,6 +124,9 @@ public:
         const char* refused = nullptr;  // reason of a bad text (reported, start position left)
         bool clockHeld = false;         // a halfmove clock above maxFifty was held there
         bool moveNumberHeld = false;    // a move number beyond +-1e9 was held there
+        // The text reads, but no game reaches the position it describes (a king too
+        // many or missing, the side not to move in check): refused all the same.
+        bool unreachable = false;
     };
     // set's work, telling the caller what it refused or held at a limit.
     FenRead read(std::string_view text);

@@ -92,6 +92,7 @@ int64_t saturated(std::string_view digits, int64_t limit) {
 struct FenError {
     const char* reason;
     size_t column;
+    bool unreachable = false;  // a position no game reaches, not a fault of the text's form
 };
 
 }  // namespace
@@ -135,7 +136,7 @@ Board::FenRead Board::read(std::string_view text) {
                 color[toColor(cp)] |= bit(s);
                 if (toPiece(cp) == Piece::king) {
                     // Generation, make and unmake know one king per side only.
-                    if (++kings[toColor(cp)] > 1) return {"more than one king of a colour", i};
+                    if (++kings[toColor(cp)] > 1) return {"more than one king of a colour", i, true};
                     xKing[toColor(cp)] = s;
                 }
                 ++f;
@@ -143,7 +144,7 @@ Board::FenRead Board::read(std::string_view text) {
         }
         if (r != 0 || f != 8) return {"missing squares", placement.size()};
         if (kings[Color::white] == 0 || kings[Color::black] == 0)
-            return {"missing king", placement.size()};
+            return {"missing king", placement.size(), true};
 
         // 2. Side to move.
         const size_t sideColumn = placement.size() + 1;
@@ -154,7 +155,7 @@ Board::FenRead Board::read(std::string_view text) {
         const Color enemy = opponent(player);
         if (isSquareAttacked(xKing[enemy], player, color[player],
                              color[Color::white] | color[Color::black]))
-            return {"side not to move in check", sideColumn};
+            return {"side not to move in check", sideColumn, true};
 
         // 3. Castling rights, kept only with king and rook at home.
         Castling castling = 0;
@@ -229,7 +230,7 @@ Board::FenRead Board::read(std::string_view text) {
         std::fwrite(report.data(), 1, report.size(), stderr);
         std::fflush(stderr);
         set(startFen);
-        return {error.reason, false, false};
+        return {error.reason, false, false, error.unreachable};
     }
 
     piece[0] = ~(color[Color::white] | color[Color::black]);

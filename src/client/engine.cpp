@@ -4,45 +4,34 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
+#include <system_error>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "board/board.hpp"
+#include "client/child.hpp"
 #include "runner/table.hpp"
 #include "runner/text.hpp"
 #include "util/convert.hpp"
 #include "util/score.hpp"
 
-extern char** environ;
-
 namespace kovalt {
 
 namespace {
+
+using std::chrono::milliseconds;
+
+// After its input closes, an engine gets this long to end by itself.
+constexpr milliseconds closeGrace{200};
 
 int32_t clampTo32(int64_t v) {
     // The most negative value means "no score"; a mate code never becomes it.
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
 }
 
-void sleepFor(long milliseconds) {
-    timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
-}
-
-// Waits up to the given time for the child to end; true once it is reaped.
-bool reap(pid_t pid, long milliseconds) {
-    for (long waited = 0;; waited += 5) {
-        pid_t r = waitpid(pid, nullptr, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) return true;
-        if (waited >= milliseconds) return false;
-        sleepFor(5);
-    }
-}
+std::string secondsText(milliseconds time) { return general(static_cast<double>(time.count()) / 1000) + " s"; }
 
 }  // namespace
 
@@ -93,6 +82,8 @@ Engine::~Engine() {
 void Engine::openLog(const std::string& path) {
     if (log) std::fclose(log);
     log = std::fopen(path.c_str(), "we");
+    // A line at a time, so that a run that is interrupted leaves whole lines.
+    if (log) std::setvbuf(log, nullptr, _IOLBF, 0);
 }
 
 void Engine::writeLog(std::string_view direction, std::string_view line) {
@@ -112,46 +103,14 @@ void Engine::start() {
         pipeAction.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &pipeAction, nullptr);
     }
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) throw EngineError(std::string("cannot create a pipe: ") + std::strerror(errno));
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        const int e = errno;
-        close(in[0]);
-        close(in[1]);
-        throw EngineError(std::string("cannot create a pipe: ") + std::strerror(e));
+    try {
+        const Child child = startChild(command);
+        pid = child.pid;
+        input = child.input;
+        output = child.output;
+    } catch (const std::system_error& e) {
+        throw EngineError(e.what());
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    // The engine gets ordinary signal handling whatever the runner has set up.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, pipeSignal;
-    sigemptyset(&none);
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    const int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(in[0]);
-    close(out[1]);
-    if (error != 0) {
-        close(in[1]);
-        close(out[0]);
-        throw EngineError("cannot start the engine '" + command[0] + "': " + std::strerror(error));
-    }
-    pid = child;
-    input = in[1];
-    output = out[0];
     pending.clear();
     pendingStart = 0;
     ended = false;
@@ -228,40 +187,63 @@ std::optional<std::string> Engine::receiveUntil(Chrono::Clock::time_point deadli
     }
 }
 
-void Engine::setSpinOption(const std::vector<std::string_view>& tokens, std::string_view option, int32_t value) {
-    int32_t byDefault = 0, min = 0, max = 0;
+std::string Engine::receiveBefore(Chrono::Clock::time_point deadline, std::string_view awaited,
+                                  std::string_view after, milliseconds bound) {
+    // The deadline holds for an engine that keeps writing other lines too.
+    if (Chrono::Clock::now() < deadline)
+        if (auto line = receiveUntil(deadline)) return std::move(*line);
+    throw EngineTimeout("the engine '" + name + "' sent no \"" + std::string(awaited) + "\" within " +
+                        secondsText(bound) + " of \"" + std::string(after) + "\"");
+}
+
+Engine::Spin Engine::Spin::read(const std::vector<std::string_view>& tokens) {
+    Spin spin;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-        if (tokens[i] == "default") byDefault = toInt(tokens[i + 1]);
-        else if (tokens[i] == "min") min = toInt(tokens[i + 1]);
-        else if (tokens[i] == "max") max = toInt(tokens[i + 1]);
+        if (tokens[i] == "default") spin.byDefault = toLong(tokens[i + 1]);
+        else if (tokens[i] == "min") spin.min = toLong(tokens[i + 1]);
+        else if (tokens[i] == "max") spin.max = toLong(tokens[i + 1]);
     }
-    int32_t v = value;
-    if (max < v) v = max;
-    if (v < min) v = min;
-    if (v != byDefault) send("setoption name ", option, " value ", v);
+    return spin;
+}
+
+void Engine::setSpinOption(const Spin& spin, std::string_view option, int32_t value) {
+    int64_t v = value;
+    if (spin.max < v) v = spin.max;
+    if (v < spin.min) v = spin.min;
+    if (v != spin.byDefault) send("setoption name ", option, " value ", v);
 }
 
 void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) {
     bool hasLog = false;
-    std::optional<std::string> hashSpin, threadsSpin, multiPvSpin;
+    std::optional<Spin> hashSpin, threadsSpin, multiPvSpin;
+    // An option line that does not read is noted in the debug log and passed over: the
+    // option counts as not announced, unless an earlier line announced it.
+    const auto readSpin = [this](std::optional<Spin>& spin, std::string_view text) {
+        try {
+            spin = Spin::read(words(text));
+        } catch (const ConversionError& e) {
+            writeLog("# ", std::string("the option line above is passed over: ") + e.what());
+        }
+    };
     send("uci");
+    const auto deadline = Chrono::Clock::now() + patience.ready;
     for (;;) {
-        const std::string received = receive();
+        const std::string received = receiveBefore(deadline, "uciok", "uci", patience.ready);
         std::string_view line = received;
         if (consume(line, "id name")) name = std::string(strip(line));
         if (consume(line, "option name Log type check")) hasLog = true;
-        if (consume(line, "option name Hash type spin")) hashSpin = std::string(line);
-        if (consume(line, "option name Threads type spin")) threadsSpin = std::string(line);
-        if (consume(line, "option name MultiPV type spin")) multiPvSpin = std::string(line);
+        if (consume(line, "option name Hash type spin")) readSpin(hashSpin, line);
+        if (consume(line, "option name Threads type spin")) readSpin(threadsSpin, line);
+        if (consume(line, "option name MultiPV type spin")) readSpin(multiPvSpin, line);
         if (consume(line, "option name UCI_AnalyseMode type check")) canAnalyse = true;
         if (consume(line, "option name Clear Hash type button")) canClearHash = true;
         if (line == "uciok") break;
     }
     waitReady();
     if (analyse && canAnalyse) send("setoption name UCI_AnalyseMode value true");
-    if (hashSpin) setSpinOption(words(*hashSpin), "Hash", hash);
-    if (threadsSpin) setSpinOption(words(*threadsSpin), "Threads", threads);
-    if (multiPvSpin) setSpinOption(words(*multiPvSpin), "MultiPV", 1);
+    if (hashSpin) setSpinOption(*hashSpin, "Hash", hash);
+    if (threadsSpin) setSpinOption(*threadsSpin, "Threads", threads);
+    if (multiPvSpin) setSpinOption(*multiPvSpin, "MultiPV", 1);
     if (debug && hasLog) send("setoption name Log value true");
     if (debug) send("debug");
     waitReady();
@@ -269,7 +251,8 @@ void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) 
 
 void Engine::waitReady() {
     send("isready");
-    while (receive() != "readyok") {}
+    const auto deadline = Chrono::Clock::now() + patience.ready;
+    while (receiveBefore(deadline, "readyok", "isready", patience.ready) != "readyok") {}
 }
 
 void Engine::newGame() {
@@ -299,12 +282,35 @@ void Engine::go(std::string_view limits, Chrono& chrono) {
     send("go", limits);
 }
 
-Move Engine::awaitBestMove(Chrono& chrono, bool verbose) {
+Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
     if (verbose) writeTableHeader(stdout);
+    // A move time beyond any run's length is no bound; "stop" goes when the move time
+    // and the overrun have passed, and then the answer has its own bound.
+    constexpr double longestMoveTime = 1e9;  // seconds
+    const bool bounded = moveTime <= longestMoveTime;
+    auto deadline = Chrono::Clock::now() + patience.overrun;
+    if (bounded)
+        deadline += std::chrono::duration_cast<Chrono::Clock::duration>(
+            std::chrono::duration<double>(std::max(0.0, moveTime)));
+    bool stopped = false;
     std::string_view rest;
     std::string received;
     for (;;) {
-        received = receive();
+        // The deadline holds for an engine that keeps writing "info" lines too.
+        if (!bounded) {
+            received = receive();
+        } else if (auto line = Chrono::Clock::now() < deadline ? receiveUntil(deadline) : std::nullopt) {
+            received = std::move(*line);
+        } else if (!stopped) {
+            send("stop");
+            stopped = true;
+            deadline = Chrono::Clock::now() + patience.afterStop;
+            continue;
+        } else {
+            throw EngineTimeout("the engine '" + name + "' sent no \"bestmove\" within its move time and " +
+                                secondsText(patience.overrun) + ", nor within " + secondsText(patience.afterStop) +
+                                " of \"stop\"");
+        }
         rest = received;
         if (consume(rest, "info ")) {
             Info r;
@@ -338,21 +344,15 @@ void Engine::quit() {
     } catch (const EngineError&) {
         // An engine that has already gone needs no "quit".
     }
-    closePipes();
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    pid = -1;
+    end(patience.afterQuit);
 }
 
-void Engine::stop() {
+void Engine::stop() { end(closeGrace); }
+
+void Engine::end(milliseconds grace) {
     closePipes();
     if (pid < 0) return;
-    if (!reap(pid, 200)) {
-        kill(pid, SIGTERM);
-        if (!reap(pid, 500)) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-        }
-    }
+    endChild(pid, grace);
     pid = -1;
 }
 

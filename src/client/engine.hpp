@@ -1,8 +1,10 @@
 #pragma once
 // The client side of a UCI dialogue with an external engine run as a child process.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +29,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The engine is still there but has not answered within its bound: it is taken for
+// hung, and the run ends as for an engine that died.
+class EngineTimeout : public EngineError {
+public:
+    using EngineError::EngineError;
+};
+
 class Engine {
 public:
     // One parsed "info" line.
@@ -42,6 +51,30 @@ public:
         Line pv{};
 
         void read(const std::vector<std::string_view>& tokens);
+    };
+
+    // How long the engine gets before it is taken for hung. Only a search without a
+    // move time (a bare "go", a depth or node limit) is waited for without a bound.
+    struct Patience {
+        // "uciok" and every "readyok": engines that load large files, or clear a large
+        // table, take seconds.
+        std::chrono::milliseconds ready{60000};
+        // A search with a move time that has not answered this long after its move
+        // time gets "stop"; an engine may overrun a little, and "stop" costs it nothing.
+        std::chrono::milliseconds overrun{1000};
+        // Then "bestmove" must come within this.
+        std::chrono::milliseconds afterStop{5000};
+        // After "quit" the engine has this long to end by itself before it is ended.
+        std::chrono::milliseconds afterQuit{3000};
+    };
+
+    // The range of a spin option as the engine announced it. Engines write 64-bit
+    // bounds (a Hash of 4294967296 MB), so they are read that wide.
+    struct Spin {
+        int64_t byDefault = 0, min = 0, max = 0;
+
+        // Throws ConversionError for a bound that does not read.
+        static Spin read(const std::vector<std::string_view>& tokens);
     };
 
     // Mate codes: a "mate n" is kept as the score of that mate on the engine's own scale.
@@ -64,6 +97,7 @@ public:
     bool canClearHash = false;
     std::string name;
     std::array<Info, 256> info{};
+    Patience patience;
 
     // Writes the pieces (text or numbers in decimal) as one line to the engine.
     template <typename... Pieces>
@@ -76,19 +110,23 @@ public:
     // Like receive, but gives up at the deadline: nullopt when no whole line has come
     // by then. Tools that must never wait for ever on a hung engine read this way.
     std::optional<std::string> receiveUntil(Chrono::Clock::time_point deadline);
-    void setSpinOption(const std::vector<std::string_view>& tokens, std::string_view option, int32_t value);
+    void setSpinOption(const Spin& spin, std::string_view option, int32_t value);
     static void prettyNumber(double x, std::FILE* file);
 
     void openLog(const std::string& path);
     void start();
+    // Throws EngineTimeout when "uciok" or a "readyok" does not come in time.
     void handshake(int32_t hash, int32_t threads, bool analyse, bool debug);
     void waitReady();
     void newGame();
     void setPosition(std::string_view fen);
     void go(std::string_view limits, Chrono& chrono);
-    Move awaitBestMove(Chrono& chrono, bool verbose);
+    // Reads up to "bestmove". A search with a move time (in seconds; infinity for none)
+    // that overruns it gets "stop"; with no answer to that either, EngineTimeout.
+    Move awaitBestMove(Chrono& chrono, bool verbose,
+                       double moveTime = std::numeric_limits<double>::infinity());
 
-    // Normal end: "quit", then wait for the child to end.
+    // Normal end: "quit", then a few seconds for the child to end before it is ended.
     void quit();
     // End after an error: close the pipes, give the child a moment, then end it for
     // good; the child is always reaped.
@@ -107,7 +145,13 @@ private:
     void writeLog(std::string_view direction, std::string_view line);
     bool readMore();
     std::optional<std::string> takeLine();
+    // The next line before the deadline; EngineTimeout, saying what did not come after
+    // what, when there is none.
+    std::string receiveBefore(Chrono::Clock::time_point deadline, std::string_view awaited, std::string_view after,
+                              std::chrono::milliseconds bound);
     void closePipes();
+    // Closes the pipes, gives the child the grace to end by itself, then ends it.
+    void end(std::chrono::milliseconds grace);
 
     std::string pending;  // bytes read from the child but not yet returned as lines
     size_t pendingStart = 0;

@@ -202,11 +202,15 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
         // No mate found: a distance beyond every mate.
         const int64_t d = Engine::mateDistance(record.score).value_or(mateScore);
         if (!quiet) std::fprintf(out, "; %s %lld, ", n >= 1 ? "mate in" : "mated in", static_cast<long long>(std::llabs(n)));
+        // A mate of the side that "dm" asks for: the side to move mates for a positive
+        // number and is mated for one below 1. The engine being mated is no mate found.
+        const bool sameSide = n >= 1 ? d >= 1 : d < 0;
         if (!quiet && d < n && d * n > 0) std::fputs("better ", out);
-        if (n < d) {
+        if (n < d || !sameSide) {
             if (!quiet) {
                 std::fputs("not found", out);
-                if (std::llabs(d - n) <= 9) std::fprintf(out, " in %lld", static_cast<long long>(std::llabs(d)));
+                if (sameSide && std::llabs(d - n) <= 9)
+                    std::fprintf(out, " in %lld", static_cast<long long>(std::llabs(d)));
             }
             ++mate.missed;
         } else {

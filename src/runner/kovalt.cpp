@@ -8,13 +8,17 @@
 #include <string>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
 #include "board/board.hpp"
+#include "board/searchable.hpp"
 #include "client/engine.hpp"
 #include "runner/judge.hpp"
 #include "runner/options.hpp"
+#include "runner/output.hpp"
+#include "runner/signals.hpp"
 #include "runner/table.hpp"
 #include "util/convert.hpp"
 #include "util/util.hpp"
@@ -30,6 +34,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Why no game reaches the position a line describes, for the reasons engines refuse it;
+// empty when a game can. A FEN that does not read at all is no such position.
+std::string_view unreachable(const Board& board, const Board::FenRead& read) {
+    if (read.refused) return read.unreachable ? read.refused : "";
+    return unsearchable(board);
+}
+
 int run(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "kovalt";
     Options o = parseOptions(argc, argv);
@@ -40,6 +51,7 @@ int run(int argc, char** argv) {
     if (o.version) std::printf("%s\n", versionLine);
     std::printf("*** %s threads: %d depth: %d time: %s, nodes: %llu memory: %d MB ***\n", program, o.cpu, o.depth,
                 general(o.movetime).c_str(), static_cast<unsigned long long>(o.nodes), o.hash);
+    flushOutput(stdout);
     const bool bonus = o.bonus && o.depth == 127 && o.nodes == UINT64_MAX;
 
     auto engine = std::make_unique<Engine>(o.engine);
@@ -47,6 +59,7 @@ int run(int argc, char** argv) {
     engine->start();
     engine->handshake(o.hash, o.cpu, o.analyse, o.debug);
     std::printf("%s used for analysis\n", engine->name.c_str());
+    flushOutput(stdout);
 
     auto board = std::make_unique<Board>();
     const std::string limits = goLimits(o);
@@ -67,32 +80,47 @@ int run(int argc, char** argv) {
         uint64_t lineNumber = 0;
         while (std::getline(file, line)) {
             ++lineNumber;
-            engine->newGame();
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty() || line[0] == '#') continue;
-            // A fault of the line's own text is reported with its place and the line is
-            // judged as well as it reads: one bad line must not cost the whole run.
             judge.report.prefix = o.file + ":" + std::to_string(lineNumber) + ": ";
-            if (!isUtf8(line)) judge.report("not valid UTF-8; its bytes are taken as they are");
-            const Board::FenRead read = board->read(line);
-            if (read.refused) judge.report("the FEN does not read; the start position is judged in its place");
-            if (read.clockHeld)
-                judge.report("the halfmove clock is above " + std::to_string(Board::maxFifty) + "; it is taken as " +
-                             std::to_string(Board::maxFifty));
-            if (read.moveNumberHeld)
-                judge.report("the move number is beyond " + std::to_string(Board::maxMoveNumber) +
-                             " either way; it is held at that bound");
-            if (o.verbose) std::printf("\n%s\n", board->toString().c_str());
-            engine->setPosition(board->toFen());
-            engine->go(limits, chrono);
-            const Move mv = engine->awaitBestMove(chrono, o.verbose);
-            judge.judge(mv, line, *board, engine->info[0], o.quiet, o.MEA, bonus, stdout);
-            if (o.verbose) judge.writeTotal(stdout);
+            try {
+                engine->newGame();
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.empty() || line[0] == '#') continue;
+                // A fault of the line's own text is reported with its place and the line
+                // is judged as well as it reads: one bad line must not cost the whole run.
+                if (!isUtf8(line)) judge.report("not valid UTF-8; its bytes are taken as they are");
+                const Board::FenRead read = board->read(line);
+                // A position no game reaches has no answer to judge, and engines refuse
+                // it or answer another one; it stays out of the run.
+                if (const std::string_view why = unreachable(*board, read); !why.empty()) {
+                    judge.report("no game reaches this position (" + std::string(why) +
+                                 "); it is neither sent to the engine nor judged");
+                    continue;
+                }
+                if (read.refused) judge.report("the FEN does not read; the start position is judged in its place");
+                if (read.clockHeld)
+                    judge.report("the halfmove clock is above " + std::to_string(Board::maxFifty) + "; it is taken as " +
+                                 std::to_string(Board::maxFifty));
+                if (read.moveNumberHeld)
+                    judge.report("the move number is beyond " + std::to_string(Board::maxMoveNumber) +
+                                 " either way; it is held at that bound");
+                if (o.verbose) std::printf("\n%s\n", board->toString().c_str());
+                engine->setPosition(board->toFen());
+                engine->go(limits, chrono);
+                const Move mv = engine->awaitBestMove(chrono, o.verbose, o.movetime);
+                judge.judge(mv, line, *board, engine->info[0], o.quiet, o.MEA, bonus, stdout);
+                if (o.verbose) judge.writeTotal(stdout);
+            } catch (const EngineTimeout& e) {
+                // A hung engine is named with the line it hung on.
+                throw EngineTimeout(judge.report.prefix + e.what());
+            }
+            // What is judged is written at once: an interrupted run keeps it.
+            flushOutput(stdout);
         }
         if (file.bad()) throw FileError("cannot read the file '" + o.file + "'");
     }
 
     judge.writeSummary(o.MEA, stdout);
+    flushOutput(stdout);
     engine->quit();
     return 0;
 }
@@ -100,8 +128,15 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int kovaltMain(int argc, char** argv) {
+    const EndEnginesOnSignals endEngines;
     try {
         return run(argc, argv);
+    } catch (const OutputError& e) {
+        // The engine has been ended on the way out. A reader that has gone is no error
+        // to report: the run ends as a program writing to a closed pipe does.
+        if (e.error == EPIPE) endBySignal(SIGPIPE);
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;

@@ -18,6 +18,7 @@
 //   @raw <text>          writes the text without a line feed
 //   @fds <path>          writes the numbers of its open file descriptors there, one a line
 //   @blank               writes an empty line
+//   @forever <text>      writes the text as a line again and again, until it cannot
 // Without a block of their own, "uci" is answered with "id name scripted" and "uciok",
 // "isready" with "readyok", and "quit" ends the process.
 #include <csignal>
@@ -105,6 +106,10 @@ void perform(const std::vector<std::string>& block) {
                 closedir(d);
             }
             std::ofstream(line.substr(5)) << names;
+        } else if (line.starts_with("@forever ")) {
+            const std::string text = line.substr(9) + "\n";
+            while (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {}
+            std::_Exit(0);
         } else if (line == "@blank") {
             write("\n");
         } else {
