@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -65,6 +66,8 @@ void writeZeros(char* from, size_t bytes) {
             helpers.emplace_back([p = from + at, n] { std::memset(p, 0, n); });
         } catch (const std::system_error&) {
             break;
+        } catch (const std::bad_alloc&) {
+            break;  // no memory for the thread's own records either
         }
         handedOut = at + n;
     }
