@@ -392,13 +392,13 @@ TEST_F(EngineDialogue, DebugLog) {
 }
 
 // Every wait but that for a search without a move time has a bound: past it the engine
-// is taken for hung. The bounds are shortened here; the runner's own are seconds.
+// is taken for hung. The bound under test is shortened here (the runner's own are
+// seconds); the waits that must succeed keep the runner's, so that a busy machine
+// cannot end them.
 TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
-    Engine::Patience brief;
-    brief.ready = brief.overrun = brief.afterStop = brief.afterQuit = std::chrono::milliseconds(300);
+    const auto brief = std::chrono::milliseconds(300);
     const auto started = [&](const std::string& script) {
         auto engine = std::make_unique<Engine>(scriptedEngine(dir, record() + script));
-        engine->patience = brief;
         engine->start();
         return engine;
     };
@@ -413,18 +413,21 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
     Chrono chrono{};
     {
         auto engine = started("on uci\nid name mute\n");
+        engine->patience.ready = brief;
         EXPECT_EQ(timeoutOf([&] { engine->handshake(1, 1, false, false); }),
                   "the engine 'mute' sent no \"uciok\" within 0.3 s of \"uci\"");
     }
     {
         auto engine = started("on isready\nreadyok\non isready\nreadyok\non isready\n");
         engine->handshake(1, 1, false, false);
+        engine->patience.ready = brief;
         EXPECT_EQ(timeoutOf([&] { engine->waitReady(); }),
                   "the engine 'scripted' sent no \"readyok\" within 0.3 s of \"isready\"");
     }
     {
         auto engine = started("on go\n");
         engine->handshake(1, 1, false, false);
+        engine->patience.overrun = engine->patience.afterStop = brief;
         engine->go(" movetime 50", chrono);
         EXPECT_EQ(timeoutOf([&] { engine->awaitBestMove(chrono, false, 0.05); }),
                   "the engine 'scripted' sent no \"bestmove\" within its move time and 0.3 s, nor within 0.3 s of "
@@ -434,10 +437,12 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
     {
         // An engine that writes on and on, but not what is awaited.
         auto engine = started("on uci\nid name chatty\n@forever id author chatty\n");
+        engine->patience.ready = brief;
         EXPECT_EQ(timeoutOf([&] { engine->handshake(1, 1, false, false); }),
                   "the engine 'chatty' sent no \"uciok\" within 0.3 s of \"uci\"");
         engine = started("on go\n@forever info depth 1 score cp 0 time 1 nodes 1 pv e2e4\n");
         engine->handshake(1, 1, false, false);
+        engine->patience.overrun = engine->patience.afterStop = brief;
         engine->go(" movetime 50", chrono);
         EXPECT_EQ(timeoutOf([&] { engine->awaitBestMove(chrono, false, 0.05); }),
                   "the engine 'scripted' sent no \"bestmove\" within its move time and 0.3 s, nor within 0.3 s of "
@@ -447,6 +452,7 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
         // Longer than every bound above, and still waited for.
         auto engine = started("on go\n@sleep 1500\nbestmove e2e4\n");
         engine->handshake(1, 1, false, false);
+        engine->patience.ready = engine->patience.overrun = engine->patience.afterStop = brief;
         engine->go(" depth 30", chrono);
         EXPECT_EQ(engine->awaitBestMove(chrono, false), fromPan("e2e4"));
         engine->quit();
