@@ -76,14 +76,17 @@ TEST(OndrelClock, TwoGamesInTurnEachPlanFromTheirOwnClock) {
     for (const Plan& plan : p) EXPECT_GT(plan.max, 0.5) << "at " << plan.clock << " s";
 }
 
-// One odd figure never counts alone: a 60 s game whose interface charged its first move
-// 0.6 s more than it took, and a new game after a move of a slower one. Counted, the
-// figure would halve the plans of the moves after it; a fresh game plans 1.475 s.
+// One odd figure never counts alone: a 180 s game whose interface charged its first
+// move 0.6 s more than it took, and a new game after a move of a slower one. A fresh
+// game plans 4.475 s at 180 s; counted, the stall (0.5 s, the most a figure counts)
+// would keep half the clock for the replies to come and plan 2.25 s. The replies' true
+// cost on a busy machine (a tenth of a second and more in a sanitizer build) stays
+// well above that.
 TEST(OndrelClock, OneStallDoesNotStarveTheMovesAfterIt) {
     LoggedEngine e;
     const std::vector<std::string> replies = {"g8f6", "b8c6"};
     std::string moves;
-    double clock = 60;
+    double clock = 180;
     for (int move = 0; move < 3; ++move) {
         const auto [best, took] = e.search("position startpos" + (moves.empty() ? "" : " moves" + moves), clockWords(clock));
         ASSERT_FALSE(best.empty());
@@ -91,11 +94,11 @@ TEST(OndrelClock, OneStallDoesNotStarveTheMovesAfterIt) {
         if (move < 2) moves += " " + best + " " + replies[static_cast<size_t>(move)];
     }
     e.engine.send("ucinewgame");
-    e.search("position startpos", clockWords(180, " winc 2000 binc 2000"));
+    e.search("position startpos", clockWords(540, " winc 6000 binc 6000"));
     e.engine.send("ucinewgame");
-    const auto [best, took] = e.search("position startpos", clockWords(60));
-    e.search("position startpos moves " + best + " g8f6", clockWords(60 - took));
+    const auto [best, took] = e.search("position startpos", clockWords(180));
+    e.search("position startpos moves " + best + " g8f6", clockWords(180 - took));
     const std::vector<Plan> p = e.finish();
     ASSERT_EQ(p.size(), 6u);
-    for (const size_t i : {1, 2, 4, 5}) EXPECT_GT(p[i].max, 1.0) << "search " << i;
+    for (const size_t i : {1, 2, 4, 5}) EXPECT_GT(p[i].max, 0.6 * p[i].clock / 40) << "search " << i;
 }
