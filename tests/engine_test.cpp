@@ -411,6 +411,15 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
         return "no time-out";
     };
     Chrono chrono{};
+    // A search of 50 ms that the engine never answers, "stop" or not.
+    const auto expectHungSearch = [&](Engine& engine) {
+        engine.handshake(1, 1, false, false);
+        engine.patience.overrun = engine.patience.afterStop = brief;
+        engine.go(" movetime 50", chrono);
+        EXPECT_EQ(timeoutOf([&] { engine.awaitBestMove(chrono, false, 0.05); }),
+                  "the engine 'scripted' sent no \"bestmove\" within its move time and 0.3 s, nor within 0.3 s of "
+                  "\"stop\"");
+    };
     {
         auto engine = started("on uci\nid name mute\n");
         engine->patience.ready = brief;
@@ -426,12 +435,7 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
     }
     {
         auto engine = started("on go\n");
-        engine->handshake(1, 1, false, false);
-        engine->patience.overrun = engine->patience.afterStop = brief;
-        engine->go(" movetime 50", chrono);
-        EXPECT_EQ(timeoutOf([&] { engine->awaitBestMove(chrono, false, 0.05); }),
-                  "the engine 'scripted' sent no \"bestmove\" within its move time and 0.3 s, nor within 0.3 s of "
-                  "\"stop\"");
+        expectHungSearch(*engine);
         EXPECT_EQ(received(dir).back(), "stop");
     }
     {
@@ -441,12 +445,7 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
         EXPECT_EQ(timeoutOf([&] { engine->handshake(1, 1, false, false); }),
                   "the engine 'chatty' sent no \"uciok\" within 0.3 s of \"uci\"");
         engine = started("on go\n@forever info depth 1 score cp 0 time 1 nodes 1 pv e2e4\n");
-        engine->handshake(1, 1, false, false);
-        engine->patience.overrun = engine->patience.afterStop = brief;
-        engine->go(" movetime 50", chrono);
-        EXPECT_EQ(timeoutOf([&] { engine->awaitBestMove(chrono, false, 0.05); }),
-                  "the engine 'scripted' sent no \"bestmove\" within its move time and 0.3 s, nor within 0.3 s of "
-                  "\"stop\"");
+        expectHungSearch(*engine);
     }
     {
         // Longer than every bound above, and still waited for.

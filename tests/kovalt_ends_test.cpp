@@ -28,33 +28,16 @@ const std::string banner =
 const std::string answer = "info depth 3 score cp 25 time 40 nodes 4000 pv e2e4 e7e5\nbestmove e2e4\n";
 const std::string found = "found e4; expected = [\"e4\"]:  ";
 
-size_t count(const std::vector<std::string>& list, const std::string& line) {
-    return static_cast<size_t>(std::count(list.begin(), list.end(), line));
-}
-
 std::string repeated(const std::string& line, int times) {
     std::string text;
     for (int i = 0; i < times; ++i) text += line;
     return text;
 }
 
-class KovaltEnds : public ::testing::Test {
+class KovaltEnds : public ScriptedRun {
 protected:
-    TempDir dir;
     const Engine::Patience patience{};
 
-    std::string head() { return "record " + (dir / "record.txt") + "\npidfile " + (dir / "pid.txt") + "\n"; }
-    std::vector<std::string> received() { return lines(readFile(dir / "record.txt")); }
-    pid_t enginePid() {
-        const std::string text = readFile(dir / "pid.txt");
-        return text.empty() ? -1 : std::stoi(text);
-    }
-    std::string engine(const std::string& script) { return scriptedEngine(dir, head() + script); }
-    std::string file(const std::string& text, const std::string& name = "test.epd") {
-        writeFile(dir / name, text);
-        return dir / name;
-    }
-    Outcome run(const std::vector<std::string>& arguments) { return runKovalt(dir, arguments); }
     // The engine is gone once the run is over; a moment is allowed for the kernel to
     // end an engine whose runner was killed.
     bool engineGone() { return goneWithin(enginePid(), Seconds(10)); }

@@ -34,27 +34,7 @@ std::string expectedUsage(const std::string& depth = "127", const std::string& l
 
 bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
-size_t count(const std::vector<std::string>& list, const std::string& line) {
-    return static_cast<size_t>(std::count(list.begin(), list.end(), line));
-}
-
-class Kovalt : public ::testing::Test {
-protected:
-    TempDir dir;
-
-    std::string head() { return "record " + (dir / "record.txt") + "\npidfile " + (dir / "pid.txt") + "\n"; }
-    std::vector<std::string> received() { return lines(readFile(dir / "record.txt")); }
-    pid_t enginePid() {
-        const std::string text = readFile(dir / "pid.txt");
-        return text.empty() ? -1 : std::stoi(text);
-    }
-    std::string engine(const std::string& script) { return scriptedEngine(dir, head() + script); }
-    std::string file(const std::string& text, const std::string& name = "test.epd") {
-        writeFile(dir / name, text);
-        return dir / name;
-    }
-    Outcome run(const std::vector<std::string>& arguments) { return runKovalt(dir, arguments); }
-};
+class Kovalt : public ScriptedRun {};
 
 // Answers every search at once with e2e4 and a scored line.
 const std::string quick = "on go\ninfo depth 3 score cp 25 time 40 nodes 4000 pv e2e4 e7e5\nbestmove e2e4\n";

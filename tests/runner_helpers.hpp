@@ -1,6 +1,9 @@
 #pragma once
 // Shared by the runner's tests: temporary folders, the scripted engine and a way to
 // run the kovalt program with its output caught in files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -191,5 +194,29 @@ inline std::vector<std::string> lines(const std::string& text) {
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
 }
+
+inline size_t count(const std::vector<std::string>& list, const std::string& line) {
+    return static_cast<size_t>(std::count(list.begin(), list.end(), line));
+}
+
+// A run of the kovalt program in a folder of its own, against a scripted engine that
+// records what it receives and writes its process id.
+class ScriptedRun : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    std::string head() { return "record " + (dir / "record.txt") + "\npidfile " + (dir / "pid.txt") + "\n"; }
+    std::vector<std::string> received() { return lines(readFile(dir / "record.txt")); }
+    pid_t enginePid() {
+        const std::string text = readFile(dir / "pid.txt");
+        return text.empty() ? -1 : std::stoi(text);
+    }
+    std::string engine(const std::string& script) { return scriptedEngine(dir, head() + script); }
+    std::string file(const std::string& text, const std::string& name = "test.epd") {
+        writeFile(dir / name, text);
+        return dir / name;
+    }
+    Outcome run(const std::vector<std::string>& arguments) { return runKovalt(dir, arguments); }
+};
 
 }  // namespace kovalt::testing
