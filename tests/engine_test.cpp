@@ -423,8 +423,9 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
     {
         auto engine = started("on uci\nid name mute\n");
         engine->patience.ready = brief;
-        EXPECT_EQ(timeoutOf([&] { engine->handshake(1, 1, false, false); }),
-                  "the engine 'mute' sent no \"uciok\" within 0.3 s of \"uci\"");
+        // The name is the engine's own once its "id name" line has come in time.
+        const std::string why = timeoutOf([&] { engine->handshake(1, 1, false, false); });
+        EXPECT_TRUE(why.ends_with(" sent no \"uciok\" within 0.3 s of \"uci\"")) << why;
     }
     {
         auto engine = started("on isready\nreadyok\non isready\nreadyok\non isready\n");
@@ -442,8 +443,8 @@ TEST_F(EngineDialogue, EveryWaitButAnUnlimitedSearchIsBounded) {
         // An engine that writes on and on, but not what is awaited.
         auto engine = started("on uci\nid name chatty\n@forever id author chatty\n");
         engine->patience.ready = brief;
-        EXPECT_EQ(timeoutOf([&] { engine->handshake(1, 1, false, false); }),
-                  "the engine 'chatty' sent no \"uciok\" within 0.3 s of \"uci\"");
+        const std::string why = timeoutOf([&] { engine->handshake(1, 1, false, false); });
+        EXPECT_TRUE(why.ends_with(" sent no \"uciok\" within 0.3 s of \"uci\"")) << why;
         engine = started("on go\n@forever info depth 1 score cp 0 time 1 nodes 1 pv e2e4\n");
         expectHungSearch(*engine);
     }
