@@ -221,9 +221,8 @@ struct Task {
 
     // Whether the task must stop. Every clockCheckNodes nodes the task also reads the
     // clock itself: the polling thread may wait for a core behind many tasks, but the
-    // tasks that hold the cores see the end of the budget at once and leave them. The
-    // first look comes after the first clockCheckNodes nodes, so that however short
-    // the budget the answer is a searched move.
+    // tasks that hold the cores see the end of the budget at once and leave them (the
+    // main task only once its answer is searched, see look()).
     bool stopped() const noexcept {
         if (stop.load(std::memory_order_relaxed)) return true;
         const uint64_t n = nodes.load();
