@@ -109,9 +109,9 @@ void Task::prepare(const Moves& searchMoves) {
 
 bool Task::persist(int d) const {
     const Option& option = search->option;
-    // The first iteration always starts, however short the budget: stopped by the
-    // budget within a few dozen nodes, it still answers with a move searched to its
-    // end rather than the first move of the list.
+    // The first iteration always starts, however short the budget, and the budget
+    // does not stop it (see Task::look): the answer is a move searched to its end
+    // rather than the first move of the list.
     if (!option.ponder && id == 0 && d > option.depth.first) {
         const double elapsed = search->timer.time();
         // A budget that is not a number counts as spent.
