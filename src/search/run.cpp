@@ -145,13 +145,21 @@ void Search::go(const Option& limits, Moves searchMoves) {
     size_t launched = 0;
     released.store(false, std::memory_order_relaxed);
     searching.store(0, std::memory_order_relaxed);
+    // A task whose launch failed after its thread started (a log line, say) counts as
+    // launched: its thread must be stopped and joined like the others.
+    const auto countStarted = [&] {
+        while (launched < task.size() && task[launched]->thread.joinable()) ++launched;
+    };
     try {
         for (; launched < task.size(); ++launched) task[launched]->go(searchMoves);
     } catch (const std::system_error&) {
         // No thread for this task (a memory limit, the system's thread limit): the
         // search goes on with the tasks that have one.
+        countStarted();
     } catch (const std::bad_alloc&) {
+        countStarted();
     } catch (...) {
+        countStarted();
         release();
         finish(launched);
         throw;

@@ -311,8 +311,7 @@ struct Search {
     // Says once for the task count, with "info error", that fewer tasks than that run.
     void reportThreads(size_t running);
     // How long the polling may wait before its next look: at most a millisecond, and
-    // no later than the end of the budget (or, once it is spent, of the grace for the
-    // main task's first nodes).
+    // no later than the end of the budget.
     std::chrono::nanoseconds nextLook() const;
     // The polling's part of the queued input: answers and takes what it acts on; false
     // when a line ends the search.
