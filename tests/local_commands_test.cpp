@@ -92,9 +92,10 @@ void expectAnswers(Session& engine, const CommandAnswer (&cases)[N]) {
     }
 }
 
-// Nothing runs when these tests send "quit": the engine is gone well within this,
-// in the sanitizer builds too.
-constexpr Millis quitTime{5000};
+// Nothing runs when these tests send "quit": the engine is gone well within this, on
+// a busy machine and in the sanitizer builds too (whose exit checks take time of their
+// own).
+constexpr Millis quitTime = slowdown * Millis(5000);
 
 // The bench result line and its node count.
 struct BenchLine {
