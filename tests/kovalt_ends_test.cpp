@@ -104,7 +104,7 @@ TEST_F(KovaltEnds, EngineThatNeverSaysUciok) {
 // The run is stopped, as by Ctrl-Z, with its engine while the engine works on an answer,
 // for longer than the bound on that answer, then continued: the time stopped does not
 // count, and the answer is judged. The bounds on "uciok" and "readyok" are those of the
-// hasty program (a second instead of a minute); the one after "stop" is the runner's.
+// hasty program (2 s instead of a minute); the one after "stop" is the runner's.
 TEST_F(KovaltEnds, PausedRunIsNotChargedToTheEngine) {
     const std::string hasty = binaryDir() + "/tests/hasty_kovalt";
     const auto seconds = [](auto d) { return std::chrono::duration_cast<Seconds>(d); };
@@ -115,10 +115,10 @@ TEST_F(KovaltEnds, PausedRunIsNotChargedToTheEngine) {
         std::vector<std::string> options;
         Seconds bound;
     } cases[] = {
-        {"uciok", hasty, "on uci\n@sleep 500\nid name scripted\nuciok\non go\n" + answer, "uci", 1, {},
+        {"uciok", hasty, "on uci\n@sleep 1000\nid name scripted\nuciok\non go\n" + answer, "uci", 1, {},
          seconds(hastyPatience().ready)},
         {"readyok after the position", hasty,
-         "on isready\nreadyok\non isready\nreadyok\non isready\nreadyok\non isready\n@sleep 500\nreadyok\n"
+         "on isready\nreadyok\non isready\nreadyok\non isready\nreadyok\non isready\n@sleep 1000\nreadyok\n"
          "on isready\nreadyok\non go\n" + answer,
          "isready", 4, {}, seconds(hastyPatience().ready)},
         {"bestmove after stop", program, "on go\non stop\n@sleep 3000\n" + answer, "stop", 1, {"--movetime", "0.1"},
@@ -149,15 +149,15 @@ TEST_F(KovaltEnds, PausedRunIsNotChargedToTheEngine) {
 // A "readyok" after the options is waited for longer the larger the Hash: an honest
 // engine that takes its time to make a large table is judged, and the same engine with
 // a smaller Hash, slower than its bound, still ends the run. The hasty program's bound
-// is 1 s and 1 s more for each GB.
+// is 2 s and 2 s more for each GB.
 TEST_F(KovaltEnds, SlowReadyokAfterALargeHash) {
     const std::string hasty = binaryDir() + "/tests/hasty_kovalt";
     const std::string path = engine(
         "on uci\nid name scripted\noption name Hash type spin default 16 min 1 max 65536\nuciok\n"
-        "on isready\nreadyok\non isready\n@sleep 4000\nreadyok\non isready\nreadyok\non go\n" + answer);
+        "on isready\nreadyok\non isready\n@sleep 6000\nreadyok\non isready\nreadyok\non go\n" + answer);
     const std::string epd = file(std::string(start) + " bm e4;\n");
     {
-        const Outcome r = runKovalt(dir, {"-e", path, "-f", epd, "-H", "8192"}, hasty);  // 9 s
+        const Outcome r = runKovalt(dir, {"-e", path, "-f", epd, "-H", "8192"}, hasty);  // 18 s
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         const auto out = lines(r.out);
@@ -166,9 +166,9 @@ TEST_F(KovaltEnds, SlowReadyokAfterALargeHash) {
         EXPECT_EQ(count(received(), "setoption name Hash value 8192"), 1u);
     }
     std::filesystem::remove(dir / "record.txt");
-    const Outcome r = runKovalt(dir, {"-e", path, "-f", epd, "-H", "1024"}, hasty);  // 2 s
+    const Outcome r = runKovalt(dir, {"-e", path, "-f", epd, "-H", "1024"}, hasty);  // 4 s
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: the engine 'scripted' sent no \"readyok\" within 2 s of \"isready\"\n");
+    EXPECT_EQ(r.err, "error: the engine 'scripted' sent no \"readyok\" within 4 s of \"isready\"\n");
     EXPECT_EQ(count(received(), "go"), 0u);
     EXPECT_TRUE(engineGone());
 }
