@@ -338,10 +338,10 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
     // and the overrun have passed, and then the answer has its own bound.
     constexpr double longestMoveTime = 1e9;  // seconds
     const bool bounded = moveTime <= longestMoveTime;
-    WaitBound bound(patience.overrun);
-    if (bounded)
-        bound = WaitBound(patience.overrun + std::chrono::duration_cast<WaitBound::Duration>(
-                                                 std::chrono::duration<double>(std::max(0.0, moveTime))));
+    const auto moveBound = bounded ? std::chrono::duration_cast<WaitBound::Duration>(
+                                         std::chrono::duration<double>(std::max(0.0, moveTime)))
+                                   : WaitBound::Duration::zero();
+    WaitBound bound(moveBound + patience.overrun);
     bool stopped = false;
     std::string_view rest;
     std::string received;
