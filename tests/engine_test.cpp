@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "board/board.hpp"
 #include "client/child.hpp"
@@ -164,6 +166,66 @@ TEST_F(EngineDialogue, HandshakeSetsClampedOptions) {
         for (const auto& line : c.notSent) EXPECT_FALSE(has(sent, line)) << c.options << line;
         EXPECT_EQ(sent.back(), "quit");
     }
+}
+
+// The bound on "readyok" grows with the Hash the engine holds once its options are set:
+// the size sent, or its default when none is sent, or nothing without a Hash option.
+TEST_F(EngineDialogue, ReadyBoundGrowsWithTheHash) {
+    const Engine::Patience patience{};
+    const auto withHash = [&](double gb) {
+        return patience.ready + std::chrono::duration_cast<std::chrono::milliseconds>(patience.readyPerHashGB * gb);
+    };
+    const struct {
+        std::string options;
+        int hash;
+        std::chrono::milliseconds bound;
+    } cases[] = {
+        {"option name Hash type spin default 16 min 1 max 33554432\n", 4096, withHash(4)},
+        {"option name Hash type spin default 16 min 1 max 33554432\n", 16, withHash(16.0 / 1024)},
+        {"option name Hash type spin default 16 min 1 max 1024\n", 4096, withHash(1)},
+        {"option name Hash type spin default 16 min 8192 max 65536\n", 1, withHash(8)},
+        {"", 4096, patience.ready},
+    };
+    for (const auto& c : cases) {
+        Engine engine(scriptedEngine(dir, "on uci\nid name x\n" + c.options + "uciok\n"));
+        engine.start();
+        EXPECT_EQ(engine.readyBound(), patience.ready) << c.options;
+        engine.handshake(c.hash, 1, false, false);
+        EXPECT_EQ(engine.readyBound(), c.bound) << c.options << c.hash;
+        engine.quit();
+    }
+}
+
+// What the engine has sent is taken even when the bound has passed before the runner
+// looked: lines read already, and what waits in the pipe, read once more before the
+// bound is declared passed. Here every bound is 0, so each wait has passed at once.
+TEST_F(EngineDialogue, APassedBoundStillTakesWhatHasCome) {
+    int toEngine[2], fromEngine[2];
+    ASSERT_EQ(pipe2(toEngine, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(fromEngine, O_CLOEXEC), 0);
+    Engine engine("piped");
+    engine.input = toEngine[1];
+    engine.output = fromEngine[0];
+    engine.patience.ready = engine.patience.overrun = engine.patience.afterStop = std::chrono::milliseconds{0};
+    // Everything the dialogue needs, written at once: "uciok" and both "readyok" lines
+    // come in one read.
+    const std::string answers = "id name piped\nuciok\nreadyok\nreadyok\ninfo depth 1 score cp 3 time 1 pv d2d4\n"
+                                "bestmove d2d4\n";
+    ASSERT_EQ(write(fromEngine[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    EXPECT_NO_THROW(engine.handshake(1, 1, false, false));
+    Chrono chrono{};
+    engine.go("", chrono);
+    EXPECT_EQ(engine.awaitBestMove(chrono, false, 0.0), fromPan("d2d4"));
+    EXPECT_EQ(engine.info[0].score, 3);
+    // Nothing more has come: now the bound has passed.
+    EXPECT_THROW(engine.waitReady(), EngineTimeout);
+    engine.stop();
+    close(fromEngine[1]);
+    std::string sent(4096, '\0');
+    sent.resize(static_cast<size_t>(std::max<ssize_t>(0, read(toEngine[0], sent.data(), sent.size()))));
+    close(toEngine[0]);
+    // No "stop": the answer was there when the move time and its overrun had passed.
+    EXPECT_EQ(sent, "uci\nisready\nisready\ngo\nisready\n");
 }
 
 TEST_F(EngineDialogue, HandshakeOrder) {

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/engine.hpp"
+#include "hasty_patience.hpp"
 #include "runner_helpers.hpp"
 
 using namespace kovalt;
@@ -96,6 +98,78 @@ TEST_F(KovaltEnds, EngineThatNeverSaysUciok) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, banner);
     EXPECT_EQ(r.err, "error: the engine 'mute' sent no \"uciok\" within 60 s of \"uci\"\n");
+    EXPECT_TRUE(engineGone());
+}
+
+// The run is stopped, as by Ctrl-Z, with its engine while the engine works on an answer,
+// for longer than the bound on that answer, then continued: the time stopped does not
+// count, and the answer is judged. The bounds on "uciok" and "readyok" are those of the
+// hasty program (2 s instead of a minute); the one after "stop" is the runner's.
+TEST_F(KovaltEnds, PausedRunIsNotChargedToTheEngine) {
+    const std::string hasty = binaryDir() + "/tests/hasty_kovalt";
+    const auto seconds = [](auto d) { return std::chrono::duration_cast<Seconds>(d); };
+    const struct {
+        const char* what;
+        std::string program, script, awaited;
+        size_t times;  // the engine has received `awaited` that often when the run is stopped
+        std::vector<std::string> options;
+        Seconds bound;
+    } cases[] = {
+        {"uciok", hasty, "on uci\n@sleep 1000\nid name scripted\nuciok\non go\n" + answer, "uci", 1, {},
+         seconds(hastyPatience().ready)},
+        {"readyok after the position", hasty,
+         "on isready\nreadyok\non isready\nreadyok\non isready\nreadyok\non isready\n@sleep 1000\nreadyok\n"
+         "on isready\nreadyok\non go\n" + answer,
+         "isready", 4, {}, seconds(hastyPatience().ready)},
+        {"bestmove after stop", program, "on go\non stop\n@sleep 3000\n" + answer, "stop", 1, {"--movetime", "0.1"},
+         seconds(patience.afterStop)},
+    };
+    const std::string epd = file(std::string(start) + " bm e4;\n");
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "record.txt");
+        std::filesystem::remove(dir / "pid.txt");
+        std::vector<std::string> arguments{"-e", engine(c.script), "-f", epd};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const pid_t runner = startKovalt(dir, arguments, -1, c.program, true);
+        ASSERT_GT(runner, 0);
+        EXPECT_TRUE(holdsWithin([&] { return count(received(), c.awaited) == c.times; }, runLimit)) << c.what;
+        kill(-runner, SIGSTOP);
+        std::this_thread::sleep_for(c.bound + Seconds(2));
+        kill(-runner, SIGCONT);
+        const Outcome r = finishKovalt(dir, runner);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), 5u) << c.what << "\n" << r.out;
+        EXPECT_EQ(out[2], found + "1 best moves found / 1 problems (100.00%);") << c.what;
+        EXPECT_TRUE(engineGone()) << c.what;
+    }
+}
+
+// A "readyok" after the options is waited for longer the larger the Hash: an honest
+// engine that takes its time to make a large table is judged, and the same engine with
+// a smaller Hash, slower than its bound, still ends the run. The hasty program's bound
+// is 2 s and 2 s more for each GB.
+TEST_F(KovaltEnds, SlowReadyokAfterALargeHash) {
+    const std::string hasty = binaryDir() + "/tests/hasty_kovalt";
+    const std::string path = engine(
+        "on uci\nid name scripted\noption name Hash type spin default 16 min 1 max 65536\nuciok\n"
+        "on isready\nreadyok\non isready\n@sleep 6000\nreadyok\non isready\nreadyok\non go\n" + answer);
+    const std::string epd = file(std::string(start) + " bm e4;\n");
+    {
+        const Outcome r = runKovalt(dir, {"-e", path, "-f", epd, "-H", "8192"}, hasty);  // 18 s
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), 5u) << r.out;
+        EXPECT_EQ(out[2], found + "1 best moves found / 1 problems (100.00%);");
+        EXPECT_EQ(count(received(), "setoption name Hash value 8192"), 1u);
+    }
+    std::filesystem::remove(dir / "record.txt");
+    const Outcome r = runKovalt(dir, {"-e", path, "-f", epd, "-H", "1024"}, hasty);  // 4 s
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: the engine 'scripted' sent no \"readyok\" within 4 s of \"isready\"\n");
+    EXPECT_EQ(count(received(), "go"), 0u);
     EXPECT_TRUE(engineGone());
 }
 

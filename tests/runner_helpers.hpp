@@ -134,9 +134,10 @@ bool holdsWithin(Test&& test, Seconds limit) {
 // Starts build/kovalt with the arguments in the folder: no input, standard error to
 // stderr.txt, standard output to stdout.txt, or to the given descriptor when there is
 // one. The runner gets the default handling of every signal, as from an interactive
-// shell, whatever the test was started with.
+// shell, whatever the test was started with; with ownGroup it is, as a shell's job, a
+// process group of its own with its engine, which a test can stop and continue whole.
 inline pid_t startKovalt(const TempDir& dir, const std::vector<std::string>& arguments, int output = -1,
-                         const std::string& program = binaryDir() + "/kovalt") {
+                         const std::string& program = binaryDir() + "/kovalt", bool ownGroup = false) {
     const std::string outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -152,7 +153,12 @@ inline pid_t startKovalt(const TempDir& dir, const std::vector<std::string>& arg
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (ownGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -2,6 +2,7 @@
 // with the runner; ending and reaping, also from a signal handler.
 #include "client/child.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "client/wait_bound.hpp"
 
 extern char** environ;
 
@@ -68,12 +71,16 @@ bool finished(pid_t pid, bool wait) {
     return true;
 }
 
-// Waits up to the given time for the child to end; true once it is reaped.
+// Waits up to the given time for the child to end, not counting time the runner was
+// stopped; true once it is reaped. The look just before the time is up is the last.
 bool reap(pid_t pid, milliseconds time) {
-    for (milliseconds waited{0};; waited += milliseconds{5}) {
+    constexpr milliseconds look{5};
+    for (WaitBound bound(time);;) {
         if (finished(pid, false)) return true;
-        if (waited >= time) return false;
-        sleepFor(milliseconds{5});
+        if (bound.passed()) return false;
+        const milliseconds wait = std::min(look, std::chrono::ceil<milliseconds>(bound.nextWait()));
+        sleepFor(wait);
+        bound.charge(wait);
     }
 }
 

@@ -26,12 +26,20 @@ using std::chrono::milliseconds;
 // After its input closes, an engine gets this long to end by itself.
 constexpr milliseconds closeGrace{200};
 
+// The most a last read before a bound passes takes in: what a few pipe buffers hold,
+// so that an engine writing on and on cannot hold the runner there.
+constexpr size_t lastReadBytes = size_t{1} << 20;
+
+constexpr double mbPerGB = 1024;
+
 int32_t clampTo32(int64_t v) {
     // The most negative value means "no score"; a mate code never becomes it.
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
 }
 
-std::string secondsText(milliseconds time) { return general(static_cast<double>(time.count()) / 1000) + " s"; }
+std::string secondsText(WaitBound::Duration time) {
+    return general(std::chrono::duration<double>(time).count()) + " s";
+}
 
 }  // namespace
 
@@ -187,13 +195,45 @@ std::optional<std::string> Engine::receiveUntil(Chrono::Clock::time_point deadli
     }
 }
 
-std::string Engine::receiveBefore(Chrono::Clock::time_point deadline, std::string_view awaited,
-                                  std::string_view after, milliseconds bound) {
-    // The deadline holds for an engine that keeps writing other lines too.
-    if (Chrono::Clock::now() < deadline)
-        if (auto line = receiveUntil(deadline)) return std::move(*line);
+void Engine::readWhatIsThere() {
+    for (size_t taken = 0; taken < lastReadBytes && output >= 0 && !ended;) {
+        pollfd request{output, POLLIN, 0};
+        const int ready = poll(&request, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        const size_t had = pending.size() - pendingStart;
+        if (!readMore()) return;
+        taken += pending.size() - pendingStart - had;
+    }
+}
+
+std::optional<std::string> Engine::receiveWithin(WaitBound& bound) {
+    for (;;) {
+        // Lines already read are looked at whether the bound has passed or not; so is
+        // what has come by the time it passes. Past that, the bound holds also for an
+        // engine that keeps writing other lines.
+        if (auto line = takeLine()) return line;
+        if (output < 0 || ended) throw EngineError("the engine '" + name + "' has ended its output");
+        if (bound.passed()) {
+            if (!bound.lastRead()) return std::nullopt;
+            readWhatIsThere();
+            continue;
+        }
+        const auto wait = bound.nextWait();
+        pollfd request{output, POLLIN, 0};
+        const int ready = poll(&request, 1, static_cast<int>(std::chrono::ceil<milliseconds>(wait).count()));
+        if (ready < 0 && errno != EINTR) throw EngineError("cannot read from the engine '" + name + "': " + std::strerror(errno));
+        bound.charge(wait);
+        // Readable, or hung up: one read either brings bytes or sees the end.
+        if (ready > 0 && !readMore() && pendingStart >= pending.size())
+            throw EngineError("the engine '" + name + "' has ended its output");
+    }
+}
+
+std::string Engine::receiveBefore(WaitBound& bound, std::string_view awaited, std::string_view after) {
+    if (auto line = receiveWithin(bound)) return std::move(*line);
     throw EngineTimeout("the engine '" + name + "' sent no \"" + std::string(awaited) + "\" within " +
-                        secondsText(bound) + " of \"" + std::string(after) + "\"");
+                        secondsText(bound.limit()) + " of \"" + std::string(after) + "\"");
 }
 
 Engine::Spin Engine::Spin::read(const std::vector<std::string_view>& tokens) {
@@ -206,11 +246,12 @@ Engine::Spin Engine::Spin::read(const std::vector<std::string_view>& tokens) {
     return spin;
 }
 
-void Engine::setSpinOption(const Spin& spin, std::string_view option, int32_t value) {
+int64_t Engine::setSpinOption(const Spin& spin, std::string_view option, int32_t value) {
     int64_t v = value;
     if (spin.max < v) v = spin.max;
     if (v < spin.min) v = spin.min;
     if (v != spin.byDefault) send("setoption name ", option, " value ", v);
+    return v;
 }
 
 void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) {
@@ -225,10 +266,11 @@ void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) 
             writeLog("# ", std::string("the option line above is passed over: ") + e.what());
         }
     };
+    hashMB = 0;
     send("uci");
-    const auto deadline = Chrono::Clock::now() + patience.ready;
+    WaitBound bound(patience.ready);
     for (;;) {
-        const std::string received = receiveBefore(deadline, "uciok", "uci", patience.ready);
+        const std::string received = receiveBefore(bound, "uciok", "uci");
         std::string_view line = received;
         if (consume(line, "id name")) name = std::string(strip(line));
         if (consume(line, "option name Log type check")) hasLog = true;
@@ -241,7 +283,8 @@ void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) 
     }
     waitReady();
     if (analyse && canAnalyse) send("setoption name UCI_AnalyseMode value true");
-    if (hashSpin) setSpinOption(*hashSpin, "Hash", hash);
+    // The size the engine holds, sent or not, is what it makes and clears its table at.
+    if (hashSpin) hashMB = std::max<int64_t>(0, setSpinOption(*hashSpin, "Hash", hash));
     if (threadsSpin) setSpinOption(*threadsSpin, "Threads", threads);
     if (multiPvSpin) setSpinOption(*multiPvSpin, "MultiPV", 1);
     if (debug && hasLog) send("setoption name Log value true");
@@ -249,10 +292,17 @@ void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) 
     waitReady();
 }
 
+milliseconds Engine::readyBound() const {
+    // An engine may announce any Hash it likes; a year is as good as no bound.
+    constexpr double longest = 365.0 * 24 * 3600 * 1000;  // milliseconds
+    const double extra = static_cast<double>(hashMB) / mbPerGB * static_cast<double>(patience.readyPerHashGB.count());
+    return patience.ready + milliseconds(static_cast<int64_t>(std::min(extra, longest)));
+}
+
 void Engine::waitReady() {
     send("isready");
-    const auto deadline = Chrono::Clock::now() + patience.ready;
-    while (receiveBefore(deadline, "readyok", "isready", patience.ready) != "readyok") {}
+    WaitBound bound(readyBound());
+    while (receiveBefore(bound, "readyok", "isready") != "readyok") {}
 }
 
 void Engine::newGame() {
@@ -288,23 +338,23 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
     // and the overrun have passed, and then the answer has its own bound.
     constexpr double longestMoveTime = 1e9;  // seconds
     const bool bounded = moveTime <= longestMoveTime;
-    auto deadline = Chrono::Clock::now() + patience.overrun;
-    if (bounded)
-        deadline += std::chrono::duration_cast<Chrono::Clock::duration>(
-            std::chrono::duration<double>(std::max(0.0, moveTime)));
+    const auto moveBound = bounded ? std::chrono::duration_cast<WaitBound::Duration>(
+                                         std::chrono::duration<double>(std::max(0.0, moveTime)))
+                                   : WaitBound::Duration::zero();
+    WaitBound bound(moveBound + patience.overrun);
     bool stopped = false;
     std::string_view rest;
     std::string received;
     for (;;) {
-        // The deadline holds for an engine that keeps writing "info" lines too.
+        // The bound holds for an engine that keeps writing "info" lines too.
         if (!bounded) {
             received = receive();
-        } else if (auto line = Chrono::Clock::now() < deadline ? receiveUntil(deadline) : std::nullopt) {
+        } else if (auto line = receiveWithin(bound)) {
             received = std::move(*line);
         } else if (!stopped) {
             send("stop");
             stopped = true;
-            deadline = Chrono::Clock::now() + patience.afterStop;
+            bound = WaitBound(patience.afterStop);
             continue;
         } else {
             throw EngineTimeout("the engine '" + name + "' sent no \"bestmove\" within its move time and " +

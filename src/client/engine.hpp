@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include "board/move.hpp"
+#include "client/wait_bound.hpp"
 #include "util/util.hpp"
 
 namespace kovalt {
@@ -59,6 +60,10 @@ public:
         // "uciok" and every "readyok": engines that load large files, or clear a large
         // table, take seconds.
         std::chrono::milliseconds ready{60000};
+        // Every "readyok" once the options are set gets this much more for each GB of
+        // the Hash the engine holds: an engine makes and clears its table before it
+        // answers, and one of some GB takes a minute beside busy processes.
+        std::chrono::milliseconds readyPerHashGB{30000};
         // A search with a move time that has not answered this long after its move
         // time gets "stop"; an engine may overrun a little, and "stop" costs it nothing.
         std::chrono::milliseconds overrun{1000};
@@ -66,6 +71,7 @@ public:
         std::chrono::milliseconds afterStop{5000};
         // After "quit" the engine has this long to end by itself before it is ended.
         std::chrono::milliseconds afterQuit{3000};
+        // None of these counts the time the runner was stopped (class WaitBound).
     };
 
     // The range of a spin option as the engine announced it. Engines write 64-bit
@@ -98,6 +104,9 @@ public:
     std::string name;
     std::array<Info, 256> info{};
     Patience patience;
+    // The Hash the engine holds once the handshake has set it, in MB; 0 when the engine
+    // announced none.
+    int64_t hashMB = 0;
 
     // Writes the pieces (text or numbers in decimal) as one line to the engine.
     template <typename... Pieces>
@@ -110,13 +119,16 @@ public:
     // Like receive, but gives up at the deadline: nullopt when no whole line has come
     // by then. Tools that must never wait for ever on a hung engine read this way.
     std::optional<std::string> receiveUntil(Chrono::Clock::time_point deadline);
-    void setSpinOption(const Spin& spin, std::string_view option, int32_t value);
+    // Returns the value the option holds afterwards: the one sent or the default.
+    int64_t setSpinOption(const Spin& spin, std::string_view option, int32_t value);
     static void prettyNumber(double x, std::FILE* file);
 
     void openLog(const std::string& path);
     void start();
     // Throws EngineTimeout when "uciok" or a "readyok" does not come in time.
     void handshake(int32_t hash, int32_t threads, bool analyse, bool debug);
+    // The bound on a "readyok": the base, and more for a large Hash.
+    std::chrono::milliseconds readyBound() const;
     void waitReady();
     void newGame();
     void setPosition(std::string_view fen);
@@ -144,11 +156,15 @@ private:
     void sendLine(std::string_view line);
     void writeLog(std::string_view direction, std::string_view line);
     bool readMore();
+    // Reads what the engine has written by now without waiting.
+    void readWhatIsThere();
     std::optional<std::string> takeLine();
-    // The next line before the deadline; EngineTimeout, saying what did not come after
+    // The next line within the bound; nullopt once it has passed and a last read has
+    // brought no more.
+    std::optional<std::string> receiveWithin(WaitBound& bound);
+    // The next line within the bound; EngineTimeout, saying what did not come after
     // what, when there is none.
-    std::string receiveBefore(Chrono::Clock::time_point deadline, std::string_view awaited, std::string_view after,
-                              std::chrono::milliseconds bound);
+    std::string receiveBefore(WaitBound& bound, std::string_view awaited, std::string_view after);
     void closePipes();
     // Closes the pipes, gives the child the grace to end by itself, then ends it.
     void end(std::chrono::milliseconds grace);

@@ -41,7 +41,7 @@ std::string_view unreachable(const Board& board, const Board::FenRead& read) {
     return unsearchable(board);
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const Engine::Patience& patience) {
     const char* program = argc > 0 ? argv[0] : "kovalt";
     Options o = parseOptions(argc, argv);
     if (o.help || o.file.empty() || o.engine.empty()) {
@@ -55,6 +55,7 @@ int run(int argc, char** argv) {
     const bool bonus = o.bonus && o.depth == 127 && o.nodes == UINT64_MAX;
 
     auto engine = std::make_unique<Engine>(o.engine);
+    engine->patience = patience;
     if (o.debug) engine->openLog("kovalt-" + std::to_string(getpid()) + ".log");
     engine->start();
     engine->handshake(o.hash, o.cpu, o.analyse, o.debug);
@@ -127,10 +128,10 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int kovaltMain(int argc, char** argv) {
+int kovaltMain(int argc, char** argv, const Engine::Patience& patience) {
     const EndEnginesOnSignals endEngines;
     try {
-        return run(argc, argv);
+        return run(argc, argv, patience);
     } catch (const OutputError& e) {
         // The engine has been ended on the way out. A reader that has gone is no error
         // to report: the run ends as a program writing to a closed pipe does.
