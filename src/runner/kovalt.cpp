@@ -94,8 +94,9 @@ int run(int argc, char** argv) {
                 engine->newGame();
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (holdsNoPosition(line)) continue;
-                // A fault of the line's own text is reported with its place and the line
-                // is judged as well as it reads: one bad line must not cost the whole run.
+                // A fault of the line's own text is reported with its place and never ends
+                // the run: one bad line must not cost the others. A line whose position
+                // reads is judged as well as its operations read.
                 if (!isUtf8(line)) judge.report("not valid UTF-8; its bytes are taken as they are");
                 const Board::FenRead read = board->read(line);
                 // A position no game reaches has no answer to judge, and engines refuse
