@@ -96,7 +96,7 @@ void Engine::openLog(const std::string& path) {
     if (!log)
         throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write the debug log '" + path + "'");
     // A line at a time, so that a run that is interrupted leaves whole lines.
-    if (log) std::setvbuf(log, nullptr, _IOLBF, 0);
+    std::setvbuf(log, nullptr, _IOLBF, 0);
 }
 
 void Engine::writeLog(std::string_view direction, std::string_view line) {
