@@ -99,17 +99,66 @@ TEST(EngineInfo, LongPvKeepsTheFirst128Moves) {
     EXPECT_EQ(r.pv.move[127], fromPan("f6g8"));
 }
 
-TEST(EngineInfo, BadNumbersThrowAndShortLinesReadNothing) {
-    EXPECT_THROW(read("time 2147483648"), ConversionError);
-    EXPECT_THROW(read("nodes -1"), ConversionError);
-    EXPECT_THROW(read("depth x"), ConversionError);
-    EXPECT_THROW(read("score cp 1.5"), ConversionError);
+// A field whose value does not read is passed over with a note; the rest of the line
+// counts. Times, depths, node counts and scores read 64 bits wide.
+TEST(EngineInfo, UnreadableFieldsArePassedOverAndTheRestCounts) {
+    const std::string rest = " time 1500 nodes 2000 pv e2e4";
+    const struct {
+        std::string line;
+        int32_t depth, score;
+        double time;
+        uint64_t nodes;
+        std::string note;  // empty: every field reads
+    } cases[] = {
+        {"depth abc score cp 12" + rest, 0, 12, 1.5, 2000, "'depth abc': conversion error: 'abc' is not a 64-bit integer"},
+        {"depth 7 score cp 12x" + rest, 7, Engine::Info::noScore, 1.5, 2000,
+         "'cp 12x': conversion error: '12x' is not a 64-bit integer"},
+        {"depth 7 score cp 99999999999999999999" + rest, 7, Engine::Info::noScore, 1.5, 2000,
+         "'cp 99999999999999999999': conversion error: '99999999999999999999' is not a 64-bit integer"},
+        {"depth 7 score cp 1.5" + rest, 7, Engine::Info::noScore, 1.5, 2000,
+         "'cp 1.5': conversion error: '1.5' is not a 64-bit integer"},
+        {"depth 7 score cp 12 nodes -1 time 1500 pv e2e4", 7, 12, 1.5, 0,
+         "'nodes -1': conversion error: '-1' is not an unsigned 64-bit integer"},
+        {"depth 7 score mate x" + rest, 7, Engine::Info::noScore, 1.5, 2000,
+         "'mate x': conversion error: 'x' is not a 64-bit integer"},
+        {"depth 7 multipv two score cp 12" + rest, 7, 12, 1.5, 2000,
+         "'multipv two': conversion error: 'two' is not a 64-bit integer"},
+        {"depth 7 score cp 12 time 9223372036854775808 nodes 2000 pv e2e4", 7, 12, 0, 2000,
+         "'time 9223372036854775808': conversion error: '9223372036854775808' is not a 64-bit integer"},
+        // Wide values read: a time beyond 32 bits of milliseconds, a depth beyond them
+        // (held at the deepest depth kept), a score beyond them (held within 32 bits).
+        {"depth 7 score cp 12 time 2147483648 nodes 2000 pv e2e4", 7, 12, 2147483.648, 2000, ""},
+        {"depth 3000000000 score cp 12" + rest, int32_t(Engine::Info::maxDepth), 12, 1.5, 2000, ""},
+        {"depth 7 score cp -3000000000" + rest, 7, INT32_MIN + 1, 1.5, 2000, ""},
+        {"depth 7 score cp 12 nodes 18446744073709551615 time 1500 pv e2e4", 7, 12, 1.5, UINT64_MAX, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Engine::Info r;
+        const std::vector<std::string> notes = r.read(tokens(c.line));
+        EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+        EXPECT_EQ(r.depth, c.depth);
+        EXPECT_EQ(r.score, c.score);
+        EXPECT_DOUBLE_EQ(r.time, c.time);
+        EXPECT_EQ(r.nodes, c.nodes);
+        EXPECT_EQ(r.multiPv, 0);
+        ASSERT_EQ(r.pv.n, 1);
+        EXPECT_EQ(r.pv.move[0], fromPan("e2e4"));
+    }
+    // Every unreadable field of a line is noted, in order.
+    Engine::Info r;
+    EXPECT_EQ(r.read(tokens("depth x nodes y score cp 5")).size(), 2u);
+    EXPECT_EQ(r.score, 5);
+}
+
+TEST(EngineInfo, ShortLinesAndFreeTextReadNothing) {
     EXPECT_EQ(read("depth").depth, 0);
     EXPECT_EQ(read("").score, Engine::Info::noScore);
     // A value is looked at as a key as well; keys after the pv still count.
     EXPECT_EQ(read("pv e2e4 depth 5").depth, 5);
-    // Free text is no key: a message cannot end the run.
-    const Engine::Info s = read("string time is up, depth unknown");
+    // Free text is no key: its words are not read as numbers.
+    Engine::Info s;
+    EXPECT_TRUE(s.read(tokens("string time is up, depth unknown")).empty());
     EXPECT_EQ(s.time, 0);
     EXPECT_EQ(s.score, Engine::Info::noScore);
 }

@@ -125,6 +125,44 @@ TEST(Fen, EnpassantSquare) {
     EXPECT_EQ(board->stack[0].enpassant, Square::e3);
 }
 
+// An en-passant square is read only where an enemy pawn's double step can just have
+// left it: on the side to move's sixth rank, empty, with the pawn in front of it and the
+// square it came from empty. Any other square refuses the whole text.
+TEST(Fen, EnpassantSquareOnlyBehindADoubleStep) {
+    const struct {
+        const char* text;
+        bool reads;
+    } cases[] = {
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", true},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", true},
+        {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", true},   // a pawn beside the path is no matter
+        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", true},      // no pawn to take it: still a double step
+        {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", false},       // no pawn made a step
+        {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", false},  // d7 taken: the pawn cannot have come from there
+        {"4k3/3n4/8/3pP3/8/8/8/4K3 w - d6 0 1", false},  // d7 taken by another man
+        {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", false},  // d6 itself taken
+        {"4k3/8/8/3PP3/8/8/8/4K3 w - d6 0 1", false},    // the pawn in front is the mover's own
+        {"4k3/8/8/3nP3/8/8/8/4K3 w - d6 0 1", false},    // a knight in front, no pawn
+        {"4k3/8/8/8/3pP3/4P3/8/4K3 b - e3 0 1", false},  // e3 taken
+        {"4k3/8/8/8/3pP3/8/4P3/4K3 b - e3 0 1", false},  // e2 taken
+        {"4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1", false},    // the mover's own sixth rank only
+        {"4k3/8/8/8/3pP3/8/8/4K3 w - e3 0 1", false},
+    };
+    auto board = std::make_unique<Board>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* refused = readQuietly(*board, c.text);
+        if (c.reads) {
+            EXPECT_EQ(refused, nullptr);
+            EXPECT_EQ(board->toFen(), c.text);
+        } else {
+            ASSERT_NE(refused, nullptr);
+            EXPECT_STREQ(refused, "impossible enpassant");
+            EXPECT_EQ(board->toFen(), start);
+        }
+    }
+}
+
 TEST(Fen, HalfmoveClock) {
     auto board = std::make_unique<Board>();
     board->set("4k3/8/8/8/8/8/8/4K2R w K - 007 1");

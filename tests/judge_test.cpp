@@ -298,14 +298,18 @@ TEST(Judge, MeaTimeBonus) {
 
 TEST(Judge, SummaryWithoutPositionsAndTotal) {
     Judge judge;
+    // Nothing judged: every mean and the speed are 0, never nan.
     Capture none;
     judge.writeSummary(false, none.file());
     EXPECT_EQ(none.text(),
               "------------------------------------------------------------------\n"
-              "epd:  0 nodes in 0.000s (nan nps), depth = nan, locktime = nans\n");
+              "epd:  0 nodes in 0.000s (0 nps), depth = 0.00, locktime = 0.000s\n");
     Capture mea;
     judge.writeSummary(true, mea.file());
-    EXPECT_EQ(mea.text().substr(67), "epd:  0 nodes in 0.000s (nan nps), depth = nan, locktime = nans, MEA:\n");
+    EXPECT_EQ(mea.text().substr(67), "epd:  0 nodes in 0.000s (0 nps), depth = 0.00, locktime = 0.000s, MEA:\n");
+    Capture emptyTotal;
+    judge.writeTotal(emptyTotal.file());
+    EXPECT_EQ(emptyTotal.text(), "total: 0 nodes in 0.000s : 0 nps, depth = 0.00, avg time = 0.000s\n");
 
     judge.positions = 2;
     judge.nodes = 3000;

@@ -95,13 +95,19 @@ TEST_F(Kovalt, BannerShowsTheOptions) {
     EXPECT_EQ(lines(r.out)[0], "*** " + program + " threads: 4 depth: 12 time: 2.5, nodes: 1000 memory: 32 MB ***");
 }
 
+// A run that judges no position still ends with its summary, and that reads 0, not nan.
 TEST_F(Kovalt, LoopZeroJudgesNothing) {
     const std::string path = engine(quick);
+    const std::string empty = banner + "scripted used for analysis\n" + rule +
+                              "epd:  0 nodes in 0.000s (0 nps), depth = 0.00, locktime = 0.000s\n";
     const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n"), "--loop", "0"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, banner + "scripted used for analysis\n" + rule +
-                         "epd:  0 nodes in 0.000s (nan nps), depth = nan, locktime = nans\n");
+    EXPECT_EQ(r.out, empty);
     EXPECT_EQ(received(), (std::vector<std::string>{"uci", "isready", "isready", "quit"}));
+    const Outcome comments = run({"-e", path, "-f", file("# only\n  # comments\n", "comments.epd")});
+    EXPECT_EQ(comments.status, 0);
+    EXPECT_EQ(comments.out, empty);
+    EXPECT_EQ(comments.err, "");
 }
 
 TEST_F(Kovalt, LoopThreeCountsEveryLineThreeTimes) {
@@ -167,14 +173,16 @@ TEST_F(Kovalt, LinesCommentsAndCarriageReturns) {
                                 "Moves found / 1 problems (100.00%);");
 }
 
-TEST_F(Kovalt, BlankLineIsABadPosition) {
+// Blank lines and comments, also those led by blanks, hold no position: nothing is
+// reported, sent or judged for them, but the engine is still reset before each.
+TEST_F(Kovalt, BlankAndIndentedCommentLinesHoldNoPosition) {
     const std::string path = engine(quick);
-    const Outcome r = run({"-e", path, "-f", file("   \n")});
+    const Outcome r = run({"-e", path, "-f", file("   \n  # indented\n\t#tab\n" + std::string(start) + " bm e4;\n")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "error Bad FEN! missing fields:\n   \n^\n" + (dir / "test.epd") +
-                         ":1: the FEN does not read; the start position is judged in its place\n");
-    EXPECT_EQ(lines(r.out)[2], "found e4: ");
-    EXPECT_EQ(count(received(), "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1u);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(count(received(), "ucinewgame"), 4u);
+    EXPECT_EQ(count(received(), "go"), 1u);
+    EXPECT_EQ(lines(r.out)[2], "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);");
 }
 
 TEST_F(Kovalt, VerboseOutput) {
@@ -265,32 +273,49 @@ TEST_F(Kovalt, InvalidUtf8IsReportedAndTakenAsItIs) {
 }
 
 // Every kind of fault of the file's own text, one a line between good lines: the run
-// goes to its end, every position is judged and each fault is reported once.
+// goes to its end, each fault is reported once, every line whose FEN reads is judged
+// and none whose FEN does not read is sent, judged or counted.
 TEST_F(Kovalt, FaultsOfTheFilesTextNeverEndTheRun) {
     const std::string path = engine(quick);
     const std::string epd = sourceDir() + "/tests/data/bad-lines.epd";
+    const auto text = lines(readFile(epd));
+    const std::string at = epd + ":";
+    // The reader's report and the runner's for a line whose FEN does not read.
+    const auto unread = [&](int line, const std::string& reason, size_t column) {
+        return "error Bad FEN! " + reason + ":\n" + text[line - 1] + "\n" + std::string(column, '-') + "^\n" + at +
+               std::to_string(line) + ": the FEN does not read (" + reason + "); it is neither sent to the engine nor judged\n";
+    };
+    // Where the en-passant word starts: after three words and their blanks.
+    const auto enpassantColumn = [&](int line) {
+        size_t column = 0;
+        for (int blanks = 0; blanks < 3; ++column) blanks += text[line - 1][column] == ' ';
+        return column;
+    };
     for (const bool quiet : {false, true}) {
         std::filesystem::remove(dir / "record.txt");
         std::vector<std::string> arguments{"-e", path, "-f", epd, "--MEA"};
         if (quiet) arguments.push_back("--quiet");
         const Outcome r = run(arguments);
         EXPECT_EQ(r.status, 0);
-        const std::string at = epd + ":";
         EXPECT_EQ(r.err, at + "5: not valid UTF-8; its bytes are taken as they are\n" +
                              at + "7: 'Smith vs Jones' in c0 is not a number of points: the item ' see game=Smith vs Jones' "
                                    "is passed over\n" +
                              at + "9: the halfmove clock is above 127; it is taken as 127\n" +
                              at + "10: the move number is beyond 1000000000 either way; it is held at that bound\n" +
-                             "error Bad FEN! bad halfmove clock:\n" + lines(readFile(epd))[10] + "\n" +
-                             std::string(53, '-') + "^\n" +
-                             at + "11: the FEN does not read; the start position is judged in its place\n" +
-                             at + "12: 'mate' in dm is not a number of moves: no mate verdict for this position\n");
-        EXPECT_EQ(count(received(), "go"), 10u);
-        EXPECT_EQ(count(received(), "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 127 1"), 1u);
-        EXPECT_EQ(count(received(), "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1000000000"),
-                  1u);
+                             unread(11, "bad halfmove clock", 53) +
+                             at + "12: 'mate' in dm is not a number of moves: no mate verdict for this position\n" +
+                             unread(16, "impossible enpassant", enpassantColumn(16)) +
+                             unread(17, "impossible enpassant", enpassantColumn(17)) +
+                             unread(18, "impossible enpassant", enpassantColumn(18)) + unread(19, "bad piece", 0));
+        const auto sent = received();
+        EXPECT_EQ(count(sent, "go"), 10u);
+        EXPECT_EQ(count(sent, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 127 1"), 1u);
+        EXPECT_EQ(count(sent, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1000000000"), 1u);
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& l) { return l.starts_with("position fen 4k3"); }),
+                  0);
         const auto out = lines(r.out);
         ASSERT_FALSE(out.empty());
+        // The c0 of the lines left out adds nothing to the maximum.
         EXPECT_TRUE(out.back().starts_with("epd:  8 best moves found / 10 problems (80.00%); 1 bad Moves found / 1 "
                                            "problems (100.00%); 40000 nodes in "))
             << out.back();
@@ -325,12 +350,76 @@ TEST_F(Kovalt, EngineFloodingStandardError) {
     EXPECT_EQ(r.err.size(), 6000000u);
 }
 
-TEST_F(Kovalt, TimeBeyondThirtyTwoBits) {
-    const std::string path = engine("on go\ninfo depth 1 score cp 1 time 2147483648 nodes 1\nbestmove e2e4\n");
-    const Outcome r = run({"-e", path, "-f", file(std::string(start) + "\n")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("'2147483648' is not a 32-bit integer"), std::string::npos) << r.err;
-    EXPECT_FALSE(alive(enginePid()));
+// A field of an "info" line that does not read costs that field only: it is noted in
+// the debug log under the line, the rest of the line counts and the run goes on.
+TEST_F(Kovalt, UnreadableInfoFieldsArePassedOver) {
+    const struct {
+        std::string line;
+        std::string note;     // after "the info line above is passed over: "; empty for none
+        std::string summary;  // what the summary then shows
+    } cases[] = {
+        {"info depth abc score cp 5 time 10 nodes 100 pv e2e4", "'depth abc': conversion error: 'abc' is not a 64-bit integer",
+         " 100 nodes in .*, depth = 0\\.00, locktime = 0\\.010s"},
+        // Without a score the line is not taken at all, as any line without one.
+        {"info depth 3 score cp 12x time 10 nodes 100 pv e2e4", "'cp 12x': conversion error: '12x' is not a 64-bit integer",
+         " 0 nodes in .*, depth = 0\\.00, locktime = .*"},
+        {"info depth 3 score cp 99999999999999999999 time 10 nodes 100 pv e2e4",
+         "'cp 99999999999999999999': conversion error: '99999999999999999999' is not a 64-bit integer",
+         " 0 nodes in .*, depth = 0\\.00, locktime = .*"},
+        {"info depth 3 score cp 5 time 10 nodes -1 pv e2e4",
+         "'nodes -1': conversion error: '-1' is not an unsigned 64-bit integer",
+         " 0 nodes in .*, depth = 3\\.00, locktime = 0\\.010s"},
+        // 2^31 milliseconds read: 64 bits wide.
+        {"info depth 3 score cp 5 time 2147483648 nodes 100 pv e2e4", "",
+         " 100 nodes in .*, depth = 3\\.00, locktime = 2147483\\.648s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().extension() == ".log") std::filesystem::remove(entry.path());
+        const std::string path = engine("on go\n" + c.line + "\nbestmove e2e4\n");
+        const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n"), "--debug"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), 5u) << r.out;
+        EXPECT_TRUE(std::regex_match(out[4], std::regex("epd:  1 best moves found / 1 problems \\(100\\.00%\\);" + c.summary)))
+            << out[4];
+        std::vector<std::string> log;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().extension() == ".log") log = lines(readFile(entry.path()));
+        const auto at = std::find(log.begin(), log.end(), "scripted> " + c.line);
+        ASSERT_NE(at, log.end());
+        ASSERT_NE(at + 1, log.end());
+        if (c.note.empty()) EXPECT_FALSE((at + 1)->starts_with("scripted# ")) << *(at + 1);
+        else EXPECT_EQ(*(at + 1), "scripted# a field of the info line above is passed over: " + c.note);
+    }
+}
+
+// A debug log that cannot be made ends the run before the engine is started. The runner
+// is started from a shell that makes the log's place unwritable and then becomes the
+// runner, so that the log's name (after the process id) is known; what fails for root
+// too: a folder in the log's place, or a current folder that has been removed.
+TEST_F(Kovalt, DebugLogThatCannotBeMade) {
+    const std::string path = engine(quick);
+    const std::string epd = file(std::string(start) + " bm e4;\n");
+    const std::string runner = "exec '" + program + "' -e '" + path + "' -f '" + epd + "' --debug";
+    const struct {
+        std::string shell;
+        std::string reason;
+    } cases[] = {
+        {"mkdir kovalt-$$.log && " + runner, "Is a directory"},
+        {"mkdir gone && cd gone && rmdir ../gone && " + runner, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shell);
+        const pid_t pid = startKovalt(dir, {"-c", c.shell}, -1, "/bin/sh");
+        const Outcome r = finishKovalt(dir, pid);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, "error: cannot write the debug log 'kovalt-" + std::to_string(pid) + ".log': " + c.reason + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "record.txt"));  // the engine never ran
+    }
 }
 
 TEST_F(Kovalt, IllegalEngineMove) {

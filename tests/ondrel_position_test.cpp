@@ -43,6 +43,10 @@ const std::vector<Refused> refused{
     {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "bad FEN (side not to move in check)"},
     {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "bad FEN (bad player's turn)"},
     {"4k3/8/8/8/8/8/8/4K3", "bad FEN (missing fields)"},
+    // No double step can have left these en-passant squares: no pawn made one, or the
+    // square it would have come from (d7) is taken.
+    {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "bad FEN (impossible enpassant)"},
+    {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", "bad FEN (impossible enpassant)"},
 };
 
 }  // namespace

@@ -24,12 +24,18 @@ std::string stockfish() {
 
 std::string suite() { return sourceDir() + "/suites/kovalt.epd"; }
 
-// The suite's position lines, without their line ends.
+// The suite's position lines that the runner judges (those whose FEN reads), without
+// their line ends.
 std::vector<std::string> positions() {
     std::vector<std::string> out;
+    Board board;
     for (std::string line : lines(readFile(suite()))) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] != '#') out.push_back(line);
+        if (line.empty() || line[0] == '#') continue;
+        ::testing::internal::CaptureStderr();
+        const bool reads = !board.read(line).refused;
+        ::testing::internal::GetCapturedStderr();
+        if (reads) out.push_back(line);
     }
     return out;
 }
@@ -92,8 +98,11 @@ TEST_F(Stockfish, SuiteOutputShape) {
                                                         R"( \d+ nodes in \d+\.\d{3}s \(\d+ nps\), depth = \d+\.\d\d,)"
                                                         R"( locktime = \d+\.\d{3}s)")))
         << out[n + 3];
-    // The one bad FEN line of the suite is reported and judged as the start position.
+    // The one bad FEN line of the suite is reported and left out.
     EXPECT_NE(r.err.find("error Bad FEN! bad piece:"), std::string::npos);
+    EXPECT_NE(r.err.find("kovalt.epd:44: the FEN does not read (bad piece); it is neither sent to the engine nor judged"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Stockfish, TalliesAgreeWithTheDebugLog) {

@@ -156,11 +156,7 @@ Analysis analyse(match::Player& engine, const std::string& fen, int depth) {
         if (text.find("lowerbound") != std::string_view::npos || text.find("upperbound") != std::string_view::npos)
             return;
         Engine::Info info;
-        try {
-            info.read(words(text));
-        } catch (const ConversionError&) {
-            return;
-        }
+        if (!info.read(words(text)).empty()) return;  // a malformed line tells nothing sure
         if (info.score == Engine::Info::noScore || info.pv.n == 0 || info.multiPv > 1) return;
         PvLine& line = a.line[info.multiPv];
         if (info.multiPv == 0 && info.pv.move[0] != line.move) a.stableFrom = info.depth;

@@ -111,8 +111,9 @@ public:
     // error ("error Bad FEN! " + reason, the text, a caret line) and leaves the start
     // position. Besides the malformed texts it refuses what the engine cannot play:
     // "missing king", "more than one king of a colour", "side not to move in check" and
-    // "impossible enpassant" (an en-passant square without the pawn that just made its
-    // double step in front of it, or not on the side to move's sixth rank).
+    // "impossible enpassant" (an en-passant square that no double step can have left:
+    // not on the side to move's sixth rank, not empty, the square the pawn came from
+    // not empty, or no enemy pawn in front of it). Such a text is refused whole.
     // The halfmove clock is read when it is numeric text: digits only, a value above
     // maxFifty kept as maxFifty; the move number likewise as signed digits, bounded to
     // +-1e9. Other numeric text there (a sign on the clock, a fraction, an exponent) is
@@ -148,6 +149,16 @@ public:
     Result isGameOver() const;
     int giveCheck(Move m) const;
     bool isEnpassant(Move m) const;
+    // Whether e can be the en-passant square with `mover` to move: only just after an
+    // enemy pawn's double step, so on the mover's sixth rank with that pawn in front of
+    // it, and both e and the square the pawn came from empty. The FEN reader refuses
+    // any other square and the generators never capture onto one.
+    bool enpassantPossible(Square e, Color mover) const {
+        if (e >= Square::size || rank(e) != (mover == Color::white ? 5 : 2)) return false;
+        const int ahead = mover == Color::white ? 8 : -8;
+        return cpiece[e] == CPiece::none && cpiece[e + ahead] == CPiece::none &&
+               cpiece[e - ahead] == toCPiece(Piece::pawn, opponent(mover));
+    }
     bool isTactical(Move m) const;
     int count(Piece p, Color c) const { return std::popcount(piece[p] & color[c]); }
     // The colour index (cp + 1) & 1 keeps the empty square (0) inside the array: it

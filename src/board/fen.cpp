@@ -181,14 +181,10 @@ Board::FenRead Board::read(std::string_view text) {
                 enpassant[1] < '1' || enpassant[1] > '8')
                 return {"bad enpassant", enpassantColumn};
             const Square e = toSquare(enpassant[0] - 'a', enpassant[1] - '1');
-            // Capturing en passant removes an enemy pawn from the square in front of
-            // the target: the square must be empty, on the rank just behind a pawn of
-            // the other side that can have made a double step.
-            const Square victim = player == Color::white ? Square(e - 8) : Square(e + 8);
-            const bool possible = rank(e) == (player == Color::white ? 5 : 2) &&
-                                  cpiece[e] == CPiece::none &&
-                                  cpiece[victim] == toCPiece(Piece::pawn, enemy);
-            if (!possible) return {"impossible enpassant", enpassantColumn};
+            // A square no double step can have left would let a capture take a pawn
+            // that never made the step: the whole text is refused, as for the other
+            // fields, rather than read without it.
+            if (!enpassantPossible(e, player)) return {"impossible enpassant", enpassantColumn};
             stack[0].enpassant = e;
         }
 

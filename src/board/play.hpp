@@ -138,17 +138,12 @@ inline bool slidersMiss(const Board& b, Square k, Bitboard occupancy) {
            !(Board::rookAttack(k, occupancy) & (b.piece[Piece::rook] | queens) & enemy);
 }
 
-// The en-passant square of the current record when a capture onto it is conceivable:
-// on the right rank with the enemy pawn that has just made its double step behind it.
+// The en-passant square of the current record when a capture onto it is conceivable
+// (Board::enpassantPossible).
 template <Color P>
 inline Square enpassantSquare(const Board& b) {
     const Square e = b.stack[b.ply].enpassant;
-    if (e >= Square::size) return Square::none;
-    constexpr int r = P == Color::white ? 5 : 2;
-    if (rank(e) != r || b.cpiece[e] != CPiece::none ||
-        b.cpiece[e - forward<P>] != toCPiece(Piece::pawn, opponent(P)))
-        return Square::none;
-    return e;
+    return b.enpassantPossible(e, P) ? e : Square::none;
 }
 
 // En-passant captures onto e, the capturer on the lower file first.

@@ -52,32 +52,41 @@ std::optional<int32_t> Engine::mateDistance(int32_t score) {
     return mateMovesOf(score);
 }
 
-void Engine::Info::read(const std::vector<std::string_view>& tokens) {
+std::vector<std::string> Engine::Info::read(const std::vector<std::string_view>& tokens) {
+    std::vector<std::string> passedOver;
     const Move first = pv.n > 0 ? pv.move[0] : 0;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
         const std::string_view key = tokens[i], value = tokens[i + 1];
-        if (key == "cp") {
-            score = toInt(value);
-        } else if (key == "mate") {
-            const int64_t n = toInt(value);
-            if (n != 0) score = mateCode(n);
-        } else if (key == "time") {
-            time = toInt(value) * 0.001;
-        } else if (key == "depth") {
-            depth = std::clamp(toInt(value), 0, 8192);
-        } else if (key == "nodes") {
-            nodes = toUlong(value);
-        } else if (key == "multipv") {
-            multiPv = static_cast<int32_t>(std::clamp<int64_t>(int64_t{toInt(value)} - 1, 0, 255));
-        } else if (key == "pv") {
-            pv.n = 0;
-            for (size_t j = i + 1; j < tokens.size() && pv.n < 128; ++j) pv.move[pv.n++] = fromPan(tokens[j]);
-            if ((pv.n > 0 ? pv.move[0] : 0) != first) lockTime = time;
-        } else if (key == "string") {
-            // Free text runs to the end of the line; its words are not keys.
-            break;
+        // One field that does not read costs that field only: engines differ in what
+        // they write, and the rest of the line still tells the search's progress.
+        try {
+            if (key == "cp") {
+                score = clampTo32(toLong(value));
+            } else if (key == "mate") {
+                const int64_t n = toLong(value);
+                if (n != 0) score = mateCode(n);
+            } else if (key == "time") {
+                // Milliseconds of a long analysis pass 32 bits after 25 days.
+                time = static_cast<double>(toLong(value)) * 0.001;
+            } else if (key == "depth") {
+                depth = static_cast<int32_t>(std::clamp<int64_t>(toLong(value), 0, maxDepth));
+            } else if (key == "nodes") {
+                nodes = toUlong(value);
+            } else if (key == "multipv") {
+                multiPv = static_cast<int32_t>(std::clamp<int64_t>(toLong(value), 1, maxMultiPv) - 1);
+            } else if (key == "pv") {
+                pv.n = 0;
+                for (size_t j = i + 1; j < tokens.size() && pv.n < 128; ++j) pv.move[pv.n++] = fromPan(tokens[j]);
+                if ((pv.n > 0 ? pv.move[0] : 0) != first) lockTime = time;
+            } else if (key == "string") {
+                // Free text runs to the end of the line; its words are not keys.
+                break;
+            }
+        } catch (const ConversionError& e) {
+            passedOver.push_back("'" + std::string(key) + " " + std::string(value) + "': " + e.what());
         }
     }
+    return passedOver;
 }
 
 Engine::Engine(std::string path) : command{path}, board(std::make_unique<Board>()), name(std::move(path)) {}
@@ -89,9 +98,13 @@ Engine::~Engine() {
 
 void Engine::openLog(const std::string& path) {
     if (log) std::fclose(log);
+    errno = 0;
     log = std::fopen(path.c_str(), "we");
+    // A run asked to keep its dialogue and unable to is stopped before it costs anything.
+    if (!log)
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write the debug log '" + path + "'");
     // A line at a time, so that a run that is interrupted leaves whole lines.
-    if (log) std::setvbuf(log, nullptr, _IOLBF, 0);
+    std::setvbuf(log, nullptr, _IOLBF, 0);
 }
 
 void Engine::writeLog(std::string_view direction, std::string_view line) {
@@ -364,7 +377,8 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
         rest = received;
         if (consume(rest, "info ")) {
             Info r;
-            r.read(words(rest));
+            for (const std::string& note : r.read(words(rest)))
+                writeLog("# ", "a field of the info line above is passed over: " + note);
             Info& kept = info[static_cast<size_t>(r.multiPv)];
             if ((r.time > kept.time || r.depth > kept.depth) && r.score != Info::noScore) {
                 if (verbose) writeTableRow(stdout, r, *board);

@@ -42,6 +42,8 @@ public:
     // One parsed "info" line.
     struct Info {
         static constexpr int32_t noScore = INT32_MIN;
+        static constexpr int64_t maxDepth = 8192;
+        static constexpr int64_t maxMultiPv = 256;  // the number of records kept
 
         uint64_t nodes = 0;
         double time = 0.0;      // seconds
@@ -51,7 +53,10 @@ public:
         int32_t multiPv = 0;
         Line pv{};
 
-        void read(const std::vector<std::string_view>& tokens);
+        // Fills the record from the words after "info". A field whose value does not
+        // read is passed over, the rest of the line still counts; returns one note for
+        // each field passed over ("'key value': why").
+        std::vector<std::string> read(const std::vector<std::string_view>& tokens);
     };
 
     // How long the engine gets before it is taken for hung. Only a search without a
@@ -102,7 +107,7 @@ public:
     bool canAnalyse = false;
     bool canClearHash = false;
     std::string name;
-    std::array<Info, 256> info{};
+    std::array<Info, Info::maxMultiPv> info{};
     Patience patience;
     // The Hash the engine holds once the handshake has set it, in MB; 0 when the engine
     // announced none.
@@ -123,6 +128,8 @@ public:
     int64_t setSpinOption(const Spin& spin, std::string_view option, int32_t value);
     static void prettyNumber(double x, std::FILE* file);
 
+    // Opens (empties) the debug log; std::system_error, naming the file and the
+    // reason, when it cannot be made.
     void openLog(const std::string& path);
     void start();
     // Throws EngineTimeout when "uciok" or a "readyok" does not come in time.

@@ -92,6 +92,10 @@ std::string bracketed(const std::vector<std::string_view>& list) {
     return text + "]";
 }
 
+// A mean or a rate of the totals, where nothing over nothing is 0: a run that judged no
+// position reads 0 nodes a second and depth 0, not nan.
+double ratio(double sum, double over) { return sum == 0 ? 0 : sum / over; }
+
 }  // namespace
 
 void FaultReport::operator()(std::string_view what) const {
@@ -253,8 +257,7 @@ void Judge::writeSummary(bool MEA, std::FILE* out) const {
     const double n = static_cast<double>(positions);
     std::fprintf(out, "epd: %s%s%s %.0f nodes in %.3fs (%.0f nps), depth = %.2f, locktime = %.3fs",
                  tallyText(best, "best moves").c_str(), tallyText(avoid, "bad Moves").c_str(),
-                 tallyText(mate, "mates").c_str(), nodes, time, unsignedNan(nodes / time), unsignedNan(depth / n),
-                 unsignedNan(lockTime / n));
+                 tallyText(mate, "mates").c_str(), nodes, time, ratio(nodes, time), ratio(depth, n), ratio(lockTime, n));
     if (MEA) std::fprintf(out, ", MEA:%s", meaText(achieved, maximum).c_str());
     std::fputc('\n', out);
 }
@@ -262,7 +265,7 @@ void Judge::writeSummary(bool MEA, std::FILE* out) const {
 void Judge::writeTotal(std::FILE* out) const {
     const double n = static_cast<double>(positions);
     std::fprintf(out, "total: %.0f nodes in %.3fs : %.0f nps, depth = %.2f, avg time = %.3fs\n", nodes, time,
-                 unsignedNan(nodes / time), unsignedNan(depth / n), unsignedNan(lockTime / n));
+                 ratio(nodes, time), ratio(depth, n), ratio(lockTime, n));
 }
 
 }  // namespace kovalt

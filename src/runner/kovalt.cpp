@@ -1,5 +1,6 @@
 #include "runner/kovalt.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "runner/table.hpp"
 #include "util/convert.hpp"
 #include "util/util.hpp"
+#include "util/words.hpp"
 
 namespace kovalt {
 
@@ -39,6 +41,13 @@ public:
 std::string_view unreachable(const Board& board, const Board::FenRead& read) {
     if (read.refused) return read.unreachable ? read.refused : "";
     return unsearchable(board);
+}
+
+// A line that holds no position: blank, or a comment, whose first non-blank character
+// is '#' (a comment indented by hand is still a comment).
+bool holdsNoPosition(std::string_view line) {
+    const auto first = std::find_if_not(line.begin(), line.end(), isBlank);
+    return first == line.end() || *first == '#';
 }
 
 int run(int argc, char** argv, const Engine::Patience& patience) {
@@ -85,19 +94,25 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
             try {
                 engine->newGame();
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.empty() || line[0] == '#') continue;
-                // A fault of the line's own text is reported with its place and the line
-                // is judged as well as it reads: one bad line must not cost the whole run.
+                if (holdsNoPosition(line)) continue;
+                // A fault of the line's own text is reported with its place and never ends
+                // the run: one bad line must not cost the others. A line whose position
+                // reads is judged as well as its operations read.
                 if (!isUtf8(line)) judge.report("not valid UTF-8; its bytes are taken as they are");
                 const Board::FenRead read = board->read(line);
                 // A position no game reaches has no answer to judge, and engines refuse
-                // it or answer another one; it stays out of the run.
+                // it or answer another one; a FEN that does not read holds no position
+                // at all. Either stays out of the run and out of its counts.
                 if (const std::string_view why = unreachable(*board, read); !why.empty()) {
                     judge.report("no game reaches this position (" + std::string(why) +
                                  "); it is neither sent to the engine nor judged");
                     continue;
                 }
-                if (read.refused) judge.report("the FEN does not read; the start position is judged in its place");
+                if (read.refused) {
+                    judge.report("the FEN does not read (" + std::string(read.refused) +
+                                 "); it is neither sent to the engine nor judged");
+                    continue;
+                }
                 if (read.clockHeld)
                     judge.report("the halfmove clock is above " + std::to_string(Board::maxFifty) + "; it is taken as " +
                                  std::to_string(Board::maxFifty));

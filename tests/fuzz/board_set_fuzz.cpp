@@ -56,10 +56,14 @@ void checkSound(const Board& b) {
     require(s.castling < 16, "castling");
     require(s.fifty >= 0 && s.fifty <= Board::maxFifty, "fifty");
     if (s.enpassant != Square::none) {
+        // Only a double step just made leaves the square: on the mover's sixth rank,
+        // with the pawn in front of it, the square and the one it came from empty.
         require(s.enpassant < 64, "en-passant square");
-        const int victim = p == Color::white ? s.enpassant - 8 : s.enpassant + 8;
-        require(victim >= 0 && victim < 64, "en-passant victim square");
-        require(b.cpiece[victim] == toCPiece(Piece::pawn, e), "en-passant victim");
+        require(rank(s.enpassant) == (p == Color::white ? 5 : 2), "en-passant rank");
+        const int ahead = p == Color::white ? 8 : -8;
+        require(b.cpiece[s.enpassant] == CPiece::none && b.cpiece[s.enpassant + ahead] == CPiece::none,
+                "en-passant squares empty");
+        require(b.cpiece[s.enpassant - ahead] == toCPiece(Piece::pawn, e), "en-passant victim");
     }
     (void)b.isDraw();
     (void)b.toString();

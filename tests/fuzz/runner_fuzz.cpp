@@ -1,7 +1,7 @@
 // The runner's readers take any engine output and any test line: an "info" line
-// (first line of the input) either reads or raises the conversion error; an EPD line
-// (the rest) always reads, its faults reported; the pv walk, the table and the
-// judging never fault, never throw and leave the board where it was.
+// (first line of the input) always reads, a field that does not read passed over with a
+// note; an EPD line (the rest) always reads, its faults reported; the pv walk, the
+// table and the judging never fault, never throw and leave the board where it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +15,6 @@
 #include "client/engine.hpp"
 #include "runner/judge.hpp"
 #include "runner/table.hpp"
-#include "util/convert.hpp"
 
 namespace {
 
@@ -42,11 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line(cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1));
 
     kovalt::Engine::Info info;
-    try {
-        info.read(words(infoLine));
-    } catch (const kovalt::ConversionError&) {
-        return 0;
-    }
+    (void)info.read(words(infoLine));  // a throw would end the run
     if (info.pv.n < 0 || info.pv.n > 128 || info.multiPv < 0 || info.multiPv > 255 || info.depth < 0 ||
         info.depth > 8192)
         std::abort();

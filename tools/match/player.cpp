@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "runner/text.hpp"
-#include "util/convert.hpp"
 
 namespace kovalt::match {
 
@@ -86,11 +85,8 @@ Player::Answer Player::think(const std::string& position, const std::string& go,
             if (consume(rest, "info ")) {
                 if (sink) sink(rest);
                 Engine::Info info;
-                try {
-                    info.read(words(rest));
-                } catch (const ConversionError&) {
-                    continue;  // a malformed analysis line says nothing about the game
-                }
+                // A malformed analysis line says nothing about the game.
+                if (!info.read(words(rest)).empty()) continue;
                 if (info.score != Engine::Info::noScore && info.multiPv == 0) {
                     answer.score = info.score;
                     answer.depth = info.depth;
