@@ -179,6 +179,12 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
             std::copy(pv[1].move, pv[1].move + tail, rootLine.move + 1);
             rootLine.n = tail + 1;
             info.store(pvIdx, h, depth, selDepth, rootLine);
+            // The first line holds a searched move: the main task's answer is ready, and
+            // its helpers may start.
+            if (pvIdx == 0 && !moveSearched.load()) {
+                moveSearched = true;
+                if (id == 0) search->openHelpers();
+            }
         };
         const auto report = [&] {
             if (depth >= reportDepth && id == 0 && pvIdx == 0) search->toUCI();
