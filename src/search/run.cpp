@@ -27,10 +27,12 @@ namespace {
 // limit of all tasks together is only seen by looking.
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
-// A spent budget lets the first iteration go on this long (seconds from the start of
-// the search) once a root move is searched: long enough for a whole first iteration in
-// ordinary positions, short beside any clock a move can be lost on.
-constexpr double firstIterationGrace = 0.003;
+// A spent budget lets the first iteration go on up to this many nodes of the main
+// task once a root move is searched. Depth 1 of the suites' positions takes at most
+// about 850 nodes, so their answer stays the best of every root move; where the first
+// root move alone takes tens of thousands (a crowd of queens), the answer is that move.
+// Counted in nodes, not time, so that a busy machine does not change the answer.
+constexpr uint64_t firstIterationNodes = 4096;
 
 // A request to stop or quit heard before any root move was searched waits this long
 // (seconds) for one: in most positions the first root move is done well within it, and
@@ -122,7 +124,7 @@ bool Task::budgetSpent() const noexcept {
     if (!s.timer.running || s.option.ponder) return false;
     // The main task's answer must be a searched move, however short the budget and
     // however late the task got a core: it goes on until its first root move is
-    // searched to its end (and for a few moments more, to finish a cheap first iteration).
+    // searched to its end (and a little longer, to finish a cheap first iteration).
     if (id == 0 && !s.clockMayEnd()) return false;
     if (s.timer.time() < s.option.time.budget()) return false;
     stop.store(true, std::memory_order_relaxed);
@@ -242,7 +244,7 @@ void Search::openHelpers() {
 
 bool Search::clockMayEnd() const {
     if (startsInformed || mainTask->depthDone.load() > 0) return true;
-    return mainTask->moveSearched.load() && timer.time() >= firstIterationGrace;
+    return mainTask->moveSearched.load() && mainTask->nodes.load() >= firstIterationNodes;
 }
 
 void Search::finish(size_t count) {

@@ -342,10 +342,9 @@ struct Search {
     bool answerSearched() const {
         return startsInformed || mainTask->moveSearched.load() || mainTask->depthDone.load() > 0;
     }
-    // Whether a spent budget may end the search now: the answer is searched, and,
-    // within the first moments of the search, the first iteration is whole (it costs
-    // a fraction of a millisecond in most positions, and then the answer is the best of
-    // every root move rather than of the first few).
+    // Whether a spent budget may end the search now: the answer is searched, and the
+    // first iteration is whole unless it is dear (a few hundred nodes in most positions,
+    // and then the answer is the best of every root move rather than of the first few).
     bool clockMayEnd() const;
     // Lets the helpers start (see helpersGo).
     void openHelpers();
