@@ -166,16 +166,17 @@ TEST(OndrelProtocol, PipedGoThenEndOfInputAnswersASearchedMove) {
 }
 
 // Eight queens a side: the first root move alone takes some 44,000 nodes (25 ms on an
-// idle machine), and the first iteration at MultiPV 256 two seconds. Neither the clock,
-// nor "stop", nor "quit" waits for more than the first root move: each answer is a
-// legal move searched to its end, and comes, or the engine ends, well within a bound
-// that the whole first iteration would overrun. The bound is wide (a busy machine, a
-// sanitizer build); the stop and the quit come late enough for the first root move to
-// be searched there too (without it the answer would be unsearched, by design).
+// idle machine), the first iteration 95,000 and at MultiPV 256 two seconds. Neither the
+// clock, nor "stop", nor "quit" waits for more than the first line's first root move:
+// each answer is a legal move searched to its end. The clock's own ends show it in the
+// report, whatever the load: at MultiPV 256 only the first line has a move. The times
+// are bounded widely (a busy machine, a sanitizer build: beside 16 busy processes the
+// first root move took up to 0.65 s), and the stop and the quit come late enough for
+// the first root move to be searched there too (a stop before it ends gets an
+// unsearched answer, by design).
 TEST(OndrelProtocol, ACrowdedPositionIsAnsweredPromptly) {
     const std::string crowded = "k7/8/2qqqq2/2QQQQ2/2qqqq2/2QQQQ2/8/K7 w - - 0 1";
-    const Millis bound = slowdown * 500ms;
-    const Millis late = slowdown * 200ms;  // "stop" and "quit" after the "go"
+    const Millis bound = slowdown * 1000ms;
     enum class Ending { byItself, stop, quit };
     struct Case {
         std::string go;
@@ -200,23 +201,26 @@ TEST(OndrelProtocol, ACrowdedPositionIsAnsweredPromptly) {
             auto sent = std::chrono::steady_clock::now();
             engine.send(c.go);
             if (c.ending != Ending::byItself) {
-                std::this_thread::sleep_for(late);
+                std::this_thread::sleep_for(bound);
                 sent = std::chrono::steady_clock::now();
-                if (c.ending == Ending::stop) engine.send("stop");
-                else engine.send("quit");
+                engine.send(c.ending == Ending::stop ? "stop" : "quit");
             }
             const auto answer = engine.readUntilPrefix("bestmove", slowdown * 30000ms);
             ASSERT_TRUE(answer.found) << where;
-            if (c.ending == Ending::quit) {
-                EXPECT_EQ(engine.waitExit(bound), std::optional<int>(0)) << where;
-            }
             EXPECT_LT(std::chrono::steady_clock::now() - sent, bound) << where;
+            // The process's own end (its memory handed back) is bounded as for any search.
+            if (c.ending == Ending::quit) {
+                EXPECT_EQ(engine.waitExit(slowdown * promptly), std::optional<int>(0)) << where;
+            }
             const std::string best = bestOf(answer.last());
             EXPECT_TRUE(board.isLegal(fromPan(best))) << where << ": " << answer.last();
             const std::vector<Engine::Info> report = lastReport(answer.lines);
             ASSERT_FALSE(report.empty()) << where << ": no searched line";
             EXPECT_EQ(toPan(report[0].pv.move[0]), best) << where;
             EXPECT_EQ(reportFault(report), "") << where;
+            if (c.ending != Ending::stop) {
+                EXPECT_EQ(report.size(), 1u) << where;
+            }
         }
     }
 }
