@@ -28,10 +28,11 @@ namespace {
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
 // A spent budget lets the first iteration go on up to this many nodes of the main
-// task once a root move is searched. Depth 1 of the suites' positions takes at most
-// about 850 nodes, so their answer stays the best of every root move; where the first
-// root move alone takes tens of thousands (a crowd of queens), the answer is that move.
-// Counted in nodes, not time, so that a busy machine does not change the answer.
+// task once a root move is searched. Depth 1 takes at most about 600 nodes in the
+// suites' positions and 3,700 in random crowds of 20 to 30 men (tools/crowded.epd), so
+// there the answer stays the best of every root move; where the first root move alone
+// takes tens of thousands (eight queens a side), the answer is that move. Counted in
+// nodes, not time, so that a busy machine does not change the answer.
 constexpr uint64_t firstIterationNodes = 4096;
 
 // A request to stop or quit heard before any root move was searched waits this long
