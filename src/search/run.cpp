@@ -35,10 +35,13 @@ constexpr auto pollInterval = std::chrono::milliseconds(1);
 // nodes, not time, so that a busy machine does not change the answer.
 constexpr uint64_t firstIterationNodes = 4096;
 
-// A request to stop or quit heard before any root move was searched waits this long
-// (seconds) for one: in most positions the first root move is done well within it, and
-// the answer is then a searched move; when it is not, the request is honoured anyway.
-constexpr double unsearchedStopWait = 0.02;
+// A request to stop or quit heard before any root move was searched waits for one
+// while the main task has searched fewer nodes than this (some 20 ms): in most
+// positions the first root move takes a few hundred, and the answer is then a searched
+// move; where it takes more, the request is honoured anyway. Counted in nodes, not
+// time, so that a task that waits for a core (a busy machine, a slow build) is not
+// cut short before it has searched at all: the answer waits for every task anyway.
+constexpr uint64_t unsearchedStopNodes = 32768;
 
 bool anyLine(const std::string*) { return true; }
 
@@ -137,7 +140,6 @@ void Search::go(const Option& limits, Moves searchMoves) {
     ponderhitTaken = false;
     stopTaken = false;
     linesPassed = 0;
-    endAskedAt = Option::notANumber;
     helpersGo.store(false, std::memory_order_relaxed);
     tt->newSearch();
     option = limits;
@@ -328,11 +330,9 @@ bool Search::hearInput() {
     // never held for long, whatever the position: past the wait the answer is the first
     // move of the ordered root list (the table's move when it has one), and the report
     // says that no root move was searched.
-    if (!answerSearched() && !mainTask->stop.load(std::memory_order_acquire)) {
-        const double now = timer.time();
-        if (std::isnan(endAskedAt)) endAskedAt = now;
-        if (now - endAskedAt < unsearchedStopWait) return true;
-    }
+    if (!answerSearched() && !mainTask->stop.load(std::memory_order_acquire) &&
+        mainTask->nodes.load() < unsearchedStopNodes)
+        return true;
     if (ending == Request::stop) {
         message->takeIf(linesPassed, anyLine);
         stopTaken = true;

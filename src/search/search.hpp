@@ -302,9 +302,6 @@ struct Search {
     // the helpers wait, so that they do not take the cores from the main task while
     // its first root move, which every answer needs, may still be a long search.
     std::atomic<bool> helpersGo{false};
-    // When the input first asked to end the search while no root move was searched
-    // yet (seconds of the timer; NaN: not asked).
-    double endAskedAt = Option::notANumber;
 
     // Sizes the table and every task's pawn cache (bytes at least 1 MB).
     void resize(uint64_t bytes);
@@ -338,7 +335,7 @@ struct Search {
     // Whether the main task's answer is a searched move: one root move of its first
     // line has been searched to its end, or the root list leads with the table's move
     // of an earlier search. Until then the clock does not end the search, and the
-    // input only after a short wait (hearInput).
+    // input only once the main task has searched some nodes (hearInput).
     bool answerSearched() const {
         return startsInformed || mainTask->moveSearched.load() || mainTask->depthDone.load() > 0;
     }
