@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "board/board.hpp"
 #include "board/move.hpp"
+#include "info_report.hpp"
 #include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
@@ -159,6 +162,66 @@ TEST(OndrelProtocol, PipedGoThenEndOfInputAnswersASearchedMove) {
         EXPECT_GE(countPrefix(answer.lines, "info depth "), 1u) << ending;
         EXPECT_EQ(countPrefix(answer.lines, "bestmove"), 1u);
         EXPECT_EQ(engine.waitExit(slowdown * promptly), std::optional<int>(0));
+    }
+}
+
+// Eight queens a side: the first root move alone takes some 44,000 nodes (25 ms on an
+// idle machine), the first iteration 95,000 and at MultiPV 256 two seconds. Neither the
+// clock, nor "stop", nor "quit" waits for more than the first line's first root move:
+// each answer is a legal move searched to its end. The clock's own ends show it in the
+// report, whatever the load: at MultiPV 256 only the first line has a move. The times
+// are bounded widely (a busy machine, a sanitizer build: beside 16 busy processes the
+// first root move took up to 0.65 s), and the stop and the quit come late enough for
+// the first root move to be searched there too (a stop before it ends gets an
+// unsearched answer, by design).
+TEST(OndrelProtocol, ACrowdedPositionIsAnsweredPromptly) {
+    const std::string crowded = "k7/8/2qqqq2/2QQQQ2/2qqqq2/2QQQQ2/8/K7 w - - 0 1";
+    const Millis bound = slowdown * 1000ms;
+    enum class Ending { byItself, stop, quit };
+    struct Case {
+        std::string go;
+        Ending ending;
+    };
+    const Case cases[] = {{"go wtime 5 btime 5", Ending::byItself},
+                          {"go movetime 1", Ending::byItself},
+                          {"go infinite", Ending::stop},
+                          {"go wtime 0 btime 0", Ending::quit}};
+    Board board;
+    board.set(crowded);
+    for (const auto& [multiPV, threads] : {std::pair{1, 1}, std::pair{256, 1}, std::pair{1, 4}, std::pair{256, 4}}) {
+        for (const Case& c : cases) {
+            const std::string where = c.go + ", MultiPV " + std::to_string(multiPV) + ", Threads " +
+                                      std::to_string(threads);
+            Session engine(ondrel());
+            ASSERT_TRUE(engine.started());
+            engine.send("setoption name MultiPV value " + std::to_string(multiPV));
+            engine.send("setoption name Threads value " + std::to_string(threads));
+            engine.send("position fen " + crowded);
+            ASSERT_TRUE(untilReady(engine, slowdown * 20000ms).found) << where;
+            auto sent = std::chrono::steady_clock::now();
+            engine.send(c.go);
+            if (c.ending != Ending::byItself) {
+                std::this_thread::sleep_for(bound);
+                sent = std::chrono::steady_clock::now();
+                engine.send(c.ending == Ending::stop ? "stop" : "quit");
+            }
+            const auto answer = engine.readUntilPrefix("bestmove", slowdown * 30000ms);
+            ASSERT_TRUE(answer.found) << where;
+            EXPECT_LT(std::chrono::steady_clock::now() - sent, bound) << where;
+            // The process's own end (its memory handed back) is bounded as for any search.
+            if (c.ending == Ending::quit) {
+                EXPECT_EQ(engine.waitExit(slowdown * promptly), std::optional<int>(0)) << where;
+            }
+            const std::string best = bestOf(answer.last());
+            EXPECT_TRUE(board.isLegal(fromPan(best))) << where << ": " << answer.last();
+            const std::vector<Engine::Info> report = lastReport(answer.lines);
+            ASSERT_FALSE(report.empty()) << where << ": no searched line";
+            EXPECT_EQ(toPan(report[0].pv.move[0]), best) << where;
+            EXPECT_EQ(reportFault(report), "") << where;
+            if (c.ending != Ending::stop) {
+                EXPECT_EQ(report.size(), 1u) << where;
+            }
+        }
     }
 }
 

@@ -115,6 +115,14 @@ bool within(std::chrono::milliseconds timeout, Test test) {
 
 class SearchRunTasks : public ::testing::TestWithParam<size_t> {};
 
+// Whether the main task's answer is a root move searched to its end: the first line
+// holds it, and the root list leads with it.
+bool answersASearchedMove(const Search& search) {
+    const Task& main = *search.mainTask;
+    return main.moveSearched.load() && main.info.pv[0].n > 0 && main.moves.end > 0 &&
+           main.info.pv[0].move[0] == main.moves.item[0].move;
+}
+
 }  // namespace
 
 TEST_P(SearchRunTasks, ThreadDepthLimit) {
@@ -308,8 +316,9 @@ TEST(SearchRun, ThreadAStrayPonderhitHidesNothing) {
 }
 
 // "quit" and the end of the input end any search, and stay queued for the loop; the
-// answer is still a searched move.
-TEST(SearchRun, ThreadQuitEndsAnySearchAfterAFinishedIteration) {
+// answer is still a searched move (a root move searched to its end, not necessarily a
+// whole iteration).
+TEST(SearchRun, ThreadQuitEndsAnySearchAfterASearchedRootMove) {
     for (const bool ponder : {false, true}) {
         for (const uint64_t nodes : {Option::noNodeLimit, uint64_t(1) << 40}) {
             SearchBed r(2);
@@ -319,7 +328,7 @@ TEST(SearchRun, ThreadQuitEndsAnySearchAfterAFinishedIteration) {
             r.message.push("quit");
             auto run = r.start(o);
             ASSERT_TRUE(endsWithin(run, r, 2000ms)) << ponder;
-            EXPECT_GE(r.search.mainTask->depthDone.load(), 1);
+            EXPECT_TRUE(answersASearchedMove(r.search)) << ponder;
             EXPECT_TRUE(r.message.has("hello", 0));
             EXPECT_TRUE(r.message.has("quit", 1));
         }
@@ -352,7 +361,7 @@ TEST(SearchRun, ThreadEndOfInputEndsAnySearch) {
         auto run = r.start(o);
         ::close(fds[1]);
         ASSERT_TRUE(endsWithin(run, r, 2000ms)) << ponder;
-        EXPECT_GE(r.search.mainTask->depthDone.load(), 1);
+        EXPECT_TRUE(answersASearchedMove(r.search)) << ponder;
         EXPECT_TRUE(within(1000ms, [&] { return r.message.readerStopped(); }));
         EXPECT_EQ(r.message.peek(), "hello");
     }

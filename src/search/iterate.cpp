@@ -90,7 +90,10 @@ void Task::iterate() {
     assert(moves.end == 0 || (listed(moves, moves.item[0].move) && board->isLegal(moves.item[0].move)));
     assert(moves.end == 0 || info.pv[0].n == 0 || listed(moves, info.pv[0].move[0]));
     stop.store(true, std::memory_order_release);
-    if (message) message->log<'#'>("smp> task[", id, "] finished: ", info.toUCI(*tt, nodes));
+    // The text of every line is built only for a log that takes it: at MultiPV 256 and
+    // many threads the tasks' texts would delay the answer by milliseconds.
+    if (message && message->isLogging())
+        message->log<'#'>("smp> task[", id, "] finished: ", info.toUCI(*tt, nodes));
 }
 
 void Task::reorderRootMoves() {
@@ -179,6 +182,12 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
             std::copy(pv[1].move, pv[1].move + tail, rootLine.move + 1);
             rootLine.n = tail + 1;
             info.store(pvIdx, h, depth, selDepth, rootLine);
+            // The first line holds a searched move: the main task's answer is ready, and
+            // its helpers may start.
+            if (pvIdx == 0 && !moveSearched.load()) {
+                moveSearched = true;
+                if (id == 0) search->openHelpers();
+            }
         };
         const auto report = [&] {
             if (depth >= reportDepth && id == 0 && pvIdx == 0) search->toUCI();

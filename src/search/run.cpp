@@ -27,6 +27,22 @@ namespace {
 // limit of all tasks together is only seen by looking.
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
+// A spent budget lets the first iteration go on up to this many nodes of the main
+// task once a root move is searched. Depth 1 takes at most about 600 nodes in the
+// suites' positions and 3,700 in random crowds of 20 to 30 men (tools/crowded.epd), so
+// there the answer stays the best of every root move; where the first root move alone
+// takes tens of thousands (eight queens a side), the answer is that move. Counted in
+// nodes, not time, so that a busy machine does not change the answer.
+constexpr uint64_t firstIterationNodes = 4096;
+
+// A request to stop or quit heard before any root move was searched waits for one
+// while the main task has searched fewer nodes than this (some 20 ms): in most
+// positions the first root move takes a few hundred, and the answer is then a searched
+// move; where it takes more, the request is honoured anyway. Counted in nodes, not
+// time, so that a task that waits for a core (a busy machine, a slow build) is not
+// cut short before it has searched at all: the answer waits for every task anyway.
+constexpr uint64_t unsearchedStopNodes = 32768;
+
 bool anyLine(const std::string*) { return true; }
 
 // Brings the move to the front of the root list; false when the list does not hold it.
@@ -49,6 +65,7 @@ int64_t taskCpu(int id, int count, int offset, int step) {
 
 void Task::run(TaskBody body) {
     search->released.wait(false, std::memory_order_acquire);
+    if (id != 0) search->helpersGo.wait(false, std::memory_order_acquire);
     try {
         // The task's own tables are cleared here, on its own thread: the tasks clear
         // theirs side by side instead of one after another before the launch.
@@ -63,6 +80,7 @@ void Task::run(TaskBody body) {
     }
     stop.store(true, std::memory_order_release);
     // The main task's end ends the search: the polling need not wait for its next look.
+    if (id == 0) search->openHelpers();
     if ((id == 0 || error) && search->message) search->message->wake();
     if (search->searching.fetch_sub(1, std::memory_order_acq_rel) == 1) search->searching.notify_all();
 }
@@ -109,8 +127,9 @@ bool Task::budgetSpent() const noexcept {
     // the calling thread (tests, tools) has none.
     if (!s.timer.running || s.option.ponder) return false;
     // The main task's answer must be a searched move, however short the budget and
-    // however late the task got a core: it goes on to the end of its first iteration.
-    if (id == 0 && !s.answerSearched()) return false;
+    // however late the task got a core: it goes on until its first root move is
+    // searched to its end (and a little longer, to finish a cheap first iteration).
+    if (id == 0 && !s.clockMayEnd()) return false;
     if (s.timer.time() < s.option.time.budget()) return false;
     stop.store(true, std::memory_order_relaxed);
     return true;
@@ -121,6 +140,7 @@ void Search::go(const Option& limits, Moves searchMoves) {
     ponderhitTaken = false;
     stopTaken = false;
     linesPassed = 0;
+    helpersGo.store(false, std::memory_order_relaxed);
     tt->newSearch();
     option = limits;
 
@@ -141,6 +161,7 @@ void Search::go(const Option& limits, Moves searchMoves) {
     option.depth.first = first;
     // A forced move in a game needs no more than one iteration.
     if (option.gameMode && mainTask->moves.end == 1) option.depth.last = first;
+    if (startsInformed) openHelpers();
 
     size_t launched = 0;
     released.store(false, std::memory_order_relaxed);
@@ -218,12 +239,24 @@ void Search::release() {
     released.notify_all();
 }
 
+void Search::openHelpers() {
+    if (helpersGo.load(std::memory_order_relaxed)) return;
+    helpersGo.store(true, std::memory_order_release);
+    helpersGo.notify_all();
+}
+
+bool Search::clockMayEnd() const {
+    if (startsInformed || mainTask->depthDone.load() > 0) return true;
+    return mainTask->moveSearched.load() && mainTask->nodes.load() >= firstIterationNodes;
+}
+
 void Search::finish(size_t count) {
     count = std::min(count, task.size());
     // Every task hears the end at once, before any join: stopped one at a time, the
     // tasks not yet told would go on searching and take the cores from the one being
     // joined, which with more tasks than cores delays the answer by seconds.
     for (size_t i = 0; i < count; ++i) task[i]->stop.store(true, std::memory_order_release);
+    openHelpers();
     for (int left = searching.load(std::memory_order_acquire); left > 0;
          left = searching.load(std::memory_order_acquire))
         searching.wait(left, std::memory_order_acquire);
@@ -252,7 +285,7 @@ bool Search::keepSearching() {
         // overrides that: on a busy machine the task may wait long for a core, and the
         // answer waits for every task anyway. A budget that is not a number counts as
         // spent.
-        if (!(timer.time() < option.time.budget()) && answerSearched()) return false;
+        if (!(timer.time() < option.time.budget()) && clockMayEnd()) return false;
     }
     return nodes() < option.nodes.limit && !mainTask->stopped();
 }
@@ -292,9 +325,14 @@ bool Search::hearInput() {
     // A reader that failed queued no line for the end of its input.
     if (ending == Request::none && listener.quitEnds && message->readerStopped()) ending = Request::quit;
     if (ending == Request::none) return true;
-    // The answer must be a searched move: the input waits for the main task's first
-    // finished iteration, unless the root list already leads with the table's move.
-    if (!answerSearched() && !mainTask->stop.load(std::memory_order_acquire)) return true;
+    // The answer should be a searched move: while the main task has searched no root
+    // move to its end, the request waits a little for one. But a stop or a quit is
+    // never held for long, whatever the position: past the wait the answer is the first
+    // move of the ordered root list (the table's move when it has one), and the report
+    // says that no root move was searched.
+    if (!answerSearched() && !mainTask->stop.load(std::memory_order_acquire) &&
+        mainTask->nodes.load() < unsearchedStopNodes)
+        return true;
     if (ending == Request::stop) {
         message->takeIf(linesPassed, anyLine);
         stopTaken = true;

@@ -169,9 +169,11 @@ struct Task {
     // The deepest ply this search may reach: maxPly, or less when the board's record
     // stack (4096 records) has less room above the position.
     int plyLimit = maxPly;
-    // The last iteration the task finished whole (0: none yet). Input ends a search
-    // only once the main task has one, so that its answer is a searched move.
+    // The last iteration the task finished whole (0: none yet).
     Relaxed<int> depthDone{0};
+    // The first line holds a root move searched to its end in this search: from then
+    // on the main task's answer is a searched move, even in its first iteration.
+    Relaxed<bool> moveSearched{false};
     std::thread thread;
     // Raised by the front end's thread at the end of a search, and by the task itself
     // (its iterations done, its node limit reached, its budget spent: see stopped()).
@@ -296,6 +298,10 @@ struct Search {
     // Threads of this search whose task has not yet finished: the stop waits for it to
     // reach 0 in one wait, rather than waking up for each thread's join in turn.
     std::atomic<int> searching{0};
+    // Raised once the main task's answer is searched (or the search ends): until then
+    // the helpers wait, so that they do not take the cores from the main task while
+    // its first root move, which every answer needs, may still be a long search.
+    std::atomic<bool> helpersGo{false};
 
     // Sizes the table and every task's pawn cache (bytes at least 1 MB).
     void resize(uint64_t bytes);
@@ -326,10 +332,19 @@ struct Search {
     void toUCI();
     // Nodes of all tasks together (the other tasks keep counting).
     uint64_t nodes() const;
-    // Whether the main task's answer is a searched move: it has finished an iteration,
-    // or the root list leads with the table's move of an earlier search. Until then
-    // neither the clock nor the input ends the search.
-    bool answerSearched() const { return mainTask->depthDone.load() > 0 || startsInformed; }
+    // Whether the main task's answer is a searched move: one root move of its first
+    // line has been searched to its end, or the root list leads with the table's move
+    // of an earlier search. Until then the clock does not end the search, and the
+    // input only once the main task has searched some nodes (hearInput).
+    bool answerSearched() const {
+        return startsInformed || mainTask->moveSearched.load() || mainTask->depthDone.load() > 0;
+    }
+    // Whether a spent budget may end the search now: the answer is searched, and the
+    // first iteration is whole unless it is dear (a few hundred nodes in most positions,
+    // and then the answer is the best of every root move rather than of the first few).
+    bool clockMayEnd() const;
+    // Lets the helpers start (see helpersGo).
+    void openHelpers();
 };
 
 }  // namespace kovalt

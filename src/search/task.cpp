@@ -85,6 +85,7 @@ void Task::prepare(const Moves& searchMoves) {
     pvIdx = 0;
     selDepth = 0;
     nodes = 0;
+    moveSearched = false;
     error = nullptr;
     if (searchMoves.end > 0) {
         moves = searchMoves;
@@ -110,8 +111,9 @@ void Task::prepare(const Moves& searchMoves) {
 bool Task::persist(int d) const {
     const Option& option = search->option;
     // The first iteration always starts, however short the budget, and the budget
-    // does not stop it (see Task::look): the answer is a move searched to its end
-    // rather than the first move of the list.
+    // does not stop it before one root move is searched to its end (see
+    // Task::budgetSpent): the answer is a searched move rather than the first move of
+    // the list.
     if (!option.ponder && id == 0 && d > option.depth.first) {
         const double elapsed = search->timer.time();
         // A budget that is not a number counts as spent.
