@@ -314,8 +314,8 @@ void Search::takePonderhit() {
     std::snprintf(note, sizeof note, "ponderhit> time: %.3f ; timeMax: %.3f \u2b62 %.3f", elapsed, max,
                   elapsed + max);
     message->log<'#'>(note);
-    option.time.max = option.time.max + elapsed;
-    option.time.extra = option.time.extra + elapsed;
+    option.time.max = option.time.max + timer.time();
+    option.time.extra = option.time.extra + timer.time();
 }
 
 }  // namespace kovalt
