@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A scripted game on a lossy link, with and without thinking on the opponent's time.
 
-The engine plays white at BASE+0; black's replies come from a second process of the
-reply engine at depth 1. Each of white's moves is charged on its clock the seconds from
+The engine plays white at BASE+0; black's replies come from a second process, of the
+reply engine, each from the REPLY command ("go depth 1" by default; a replier about as
+strong as the engine keeps the game going, and lets the engine ponder while it thinks). Each of white's moves is charged on its clock the seconds from
 the command that made the move due ("go", or "ponderhit") to "bestmove", a stop of a
 ponder search on another reply included, and LOSS seconds more, as an interface on a slow
 link shows them at the next move. Pondering is done as interfaces do it:
@@ -17,7 +18,7 @@ Prints each move's think time, the median of moves 2 to 20, and the clock at the
 (or the move on which the clock ran out).
 
   tools/ponder_game.py --engine build/ondrel [--ponder off|hit|stop] [--base 60]
-                       [--loss 0.3] [--moves 100] [--replier PATH]
+                       [--loss 0.3] [--moves 100] [--replier PATH] [--reply GO]
 """
 import argparse
 import os
@@ -122,7 +123,7 @@ def play(args):
             white.send(f"go ponder wtime {ms(ponder_clock)} btime {ms(args.base)}")
             pondering, expected = True, ponder
         black.send("position startpos moves " + " ".join(moves))
-        black.send("go depth 1")
+        black.send(args.reply)
         reply, _ = bestmove(black.wait("bestmove"))
         if reply is None:
             end = f"black has no move at move {number}"
@@ -142,7 +143,8 @@ def play(args):
 def main():
     a = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     a.add_argument("--engine", required=True)
-    a.add_argument("--replier", help="the engine of black's depth-1 replies (default: the engine)")
+    a.add_argument("--replier", help="the engine of black's replies (default: the engine)")
+    a.add_argument("--reply", default="go depth 1", help="the command of each of black's replies")
     a.add_argument("--ponder", choices=("off", "hit", "stop"), default="off")
     a.add_argument("--base", type=float, default=60.0)
     a.add_argument("--loss", type=float, default=0.3)
