@@ -2,6 +2,7 @@
 // end, then short real games between Debian's stockfish and between two ondrel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -113,6 +114,68 @@ TEST(MatchGames, LosesOnTheClock) {
     EXPECT_EQ(g.outcome, Outcome::blackWin);
     EXPECT_EQ(g.termination, Termination::timeForfeit);
     EXPECT_EQ(g.moves.size(), 2u);
+}
+
+// A white engine that thinks on black's time, in both ways an interface may ask it to;
+// the knights go out and back until the start position stands a third time. Each move
+// is charged its answer's seconds and a lost second more: the clock a ponder search gets
+// shows it where the interface sends the clock after the move.
+TEST(MatchGames, APonderingEngineIsAskedAsItsModeSays) {
+    struct PonderCase {
+        Ponder mode;
+        const char* white;  // the answers to every "go", "go ponder" included, in turn
+        size_t plainGos, ponderGos, ponderhits, stops;
+        const char* firstPonderClock;
+    };
+    const char* out = "bestmove g1f3 ponder g8f6\n";
+    const char* back = "bestmove f3g1 ponder f6g8\n";
+    const auto blocks = [](std::initializer_list<const char*> answers) {
+        std::string script;
+        for (const char* a : answers) script += std::string("on go\n") + a;
+        return script;
+    };
+    // With "ponderhit" the answer of each ponder search is played; with "stop" every
+    // other answer is dropped and a plain "go" follows.
+    const std::string hit = blocks({out, back, out, back, out});
+    const std::string stop = blocks({out, back, back, out, out, back, back, out});
+    const PonderCase cases[] = {
+        {Ponder::hit, hit.c_str(), 1, 4, 3, 0, "go ponder wtime 59"},
+        {Ponder::stop, stop.c_str(), 4, 4, 0, 3, "go ponder wtime 60000 "},
+    };
+    for (const PonderCase& c : cases) {
+        SCOPED_TRACE(c.mode == Ponder::hit ? "hit" : "stop");
+        TempDir dir;
+        const std::string record = dir / "white.txt";
+        Player w({scriptedEngine(dir, "record " + record + "\n" + c.white, "white"), "", {}, c.mode});
+        const std::string replies = "on go\nbestmove g8f6\non go\nbestmove f6g8\n";
+        Player b({scriptedEngine(dir, replies + replies, "black"), "", {}});
+        w.start();
+        b.start();
+        TimeControl tc;
+        tc.base = 60;
+        tc.increment = 0;
+        tc.loss = 1;
+        const GameRecord g = playGame(w, b, std::string(Board::startFen), tc, {});
+        w.quit();
+        b.quit();
+        EXPECT_EQ(g.termination, Termination::rules) << g.reason;
+        EXPECT_EQ(g.moves.size(), 8u);
+        std::vector<std::string> lines;
+        std::istringstream in(readFile(record));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        const auto count = [&](const std::string& prefix) {
+            return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+        };
+        EXPECT_EQ(count("go wtime"), c.plainGos);
+        EXPECT_EQ(count("go ponder"), c.ponderGos);
+        EXPECT_EQ(count("ponderhit"), c.ponderhits);
+        EXPECT_EQ(count("stop"), c.stops);
+        const auto firstPonder = std::find_if(lines.begin(), lines.end(),
+                                              [](const std::string& l) { return l.rfind("go ponder", 0) == 0; });
+        ASSERT_NE(firstPonder, lines.end());
+        EXPECT_EQ(firstPonder->rfind(c.firstPonderClock, 0), 0u) << *firstPonder;
+    }
 }
 
 TEST(MatchGames, AdjudicationWhenBothAgree) {

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <tuple>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "board/board.hpp"
+#include "board/move.hpp"
 #include "ondrel_helpers.hpp"
 
 using namespace kovalt::testing;
@@ -37,13 +41,20 @@ struct LoggedEngine {
 
     // Sends the position and the "go"; the answer's move and the seconds it took.
     std::pair<std::string, double> search(const std::string& position, const std::string& go) {
-        engine.send(position);
+        const auto [line, took] = answer(position, go);
+        return {bestOf(line), took};
+    }
+
+    // Sends the position (if any) and the command; the "bestmove" line and the seconds
+    // from the command to it.
+    std::pair<std::string, double> answer(const std::string& position, const std::string& command) {
+        if (!position.empty()) engine.send(position);
         const auto start = std::chrono::steady_clock::now();
-        engine.send(go);
+        engine.send(command);
         const auto answer = engine.readUntilPrefix("bestmove");
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_TRUE(answer.found) << go;
-        return {answer.found ? bestOf(answer.last()) : std::string(), took};
+        EXPECT_TRUE(answer.found) << command;
+        return {answer.found ? answer.last() : std::string(), took};
     }
 
     std::vector<Plan> finish() {
@@ -57,6 +68,24 @@ struct LoggedEngine {
 std::string clockWords(double seconds, const std::string& rest = "") {
     const std::string ms = std::to_string(static_cast<long long>(seconds * 1000));
     return "go wtime " + ms + " btime " + ms + rest + " nodes 5000";
+}
+
+// The word after "ponder" in a "bestmove" line ("" for none).
+std::string ponderOf(const std::string& line) {
+    const size_t at = line.find(" ponder ");
+    return at == std::string::npos ? "" : bestOf(line.substr(at + 1));
+}
+
+// A reply to play on the board: the predicted one, or, if `other`, any other legal
+// move when there is one.
+std::string replyOn(const kovalt::Board& board, const std::string& predicted, bool other) {
+    kovalt::Moves list;
+    if (board.inCheck()) board.generateEvasions(list);
+    else board.generateMoves(list);
+    std::string reply = predicted;
+    for (uint64_t i = 0; i < list.end && (reply.empty() || (other && reply == predicted)); ++i)
+        reply = kovalt::toPan(list.item[i].move);
+    return reply;
 }
 
 }  // namespace
@@ -101,4 +130,65 @@ TEST(OndrelClock, OneStallDoesNotStarveTheMovesAfterIt) {
     const std::vector<Plan> p = e.finish();
     ASSERT_EQ(p.size(), 6u);
     for (const size_t i : {1, 2, 4, 5}) EXPECT_GT(p[i].max, 0.6 * p[i].clock / 40) << "search " << i;
+}
+
+// A pondering game on a link that loses 0.3 s a move, the engine white at 60 s: after
+// each answer the clock falls by the seconds from the command that made the move due
+// ("go", or "ponderhit") to "bestmove", and 0.3 s more. Interfaces ponder in two ways:
+// a "go ponder" with the clock after the move, then "ponderhit"; or (some client
+// libraries) a "go ponder" with the clock of the "go" before, always ended by "stop",
+// then a plain "go" of the position the reply made. Either way, by the fourth search
+// the clock has shown the loss twice and the plan keeps the replies' cost: about 0.72 s
+// at 59 s, where a free link plans 1.47 s (as the engine did before a pondering game's
+// answers counted). A busy machine's dearer replies only lower it.
+TEST(OndrelClock, APonderingGamePlansForTheLinksLoss) {
+    constexpr double loss = 0.3;
+    for (const bool ponderhit : {true, false}) {
+        LoggedEngine e;
+        e.engine.send("setoption name Ponder value true");
+        kovalt::Board board;
+        board.set(kovalt::Board::startFen);
+        std::string moves;
+        const auto position = [&] { return "position startpos" + (moves.empty() ? "" : " moves" + moves); };
+        const auto play = [&](const std::string& move) {
+            board.update(kovalt::fromPan(move));
+            moves += " " + move;
+        };
+        const auto go = [](double clock, const std::string& ponder = "") {
+            return "go " + ponder + "wtime " + std::to_string(std::lround(clock * 1000)) + " btime 60000 nodes 5000";
+        };
+        double clock = 60, clockOfGo = clock;
+        auto [line, took] = e.answer(position(), go(clock));
+        for (int move = 0; move < 3; ++move) {
+            ASSERT_FALSE(bestOf(line).empty()) << line;
+            clock -= took + loss;
+            play(bestOf(line));
+            const std::string predicted = replyOn(board, ponderOf(line), false);
+            ASSERT_FALSE(predicted.empty());
+            if (ponderhit) {
+                play(predicted);
+                e.engine.send(position());
+                e.engine.send(go(clock, "ponder "));
+                std::tie(line, took) = e.answer("", "ponderhit");
+            } else {
+                e.engine.send(position() + " " + predicted);
+                e.engine.send(go(clockOfGo, "ponder "));
+                e.answer("", "stop");
+                play(replyOn(board, predicted, true));
+                clockOfGo = clock;
+                std::tie(line, took) = e.answer(position(), go(clock));
+            }
+        }
+        if (ponderhit) {
+            // The plan of the game's next "go ponder"; a "stop" ends it.
+            play(bestOf(line));
+            play(replyOn(board, ponderOf(line), false));
+            e.engine.send(position());
+            e.engine.send(go(clock - took - loss, "ponder "));
+            e.answer("", "stop");
+        }
+        const std::vector<Plan> p = e.finish();
+        ASSERT_FALSE(p.empty());
+        EXPECT_LT(p.back().max, 1.0) << (ponderhit ? "ponderhit" : "stop, then go") << " at " << p.back().clock << " s";
+    }
 }

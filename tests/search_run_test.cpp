@@ -76,13 +76,15 @@ struct SearchBed {
         return std::async(std::launch::async, [this, o, moves] { search.go(o, moves); });
     }
 
+    // Everything written so far. Read by position, never by moving the stream's own:
+    // the search writes on through it meanwhile, and a line written after a rewind
+    // would land on the lines before it.
     std::string output() {
         std::fflush(out);
-        std::rewind(out);
         std::string text;
         char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+        for (ssize_t n; (n = ::pread(::fileno(out), buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
         return text;
     }
 

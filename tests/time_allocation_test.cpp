@@ -323,3 +323,31 @@ TEST(TimeAllocation, OneOddFigureNeverPlansNothing) {
     EXPECT_NEAR(first, 1.475, 1e-9);
     EXPECT_GT(g.go(clockWords(60 - first - 0.0003)).max, 1.0);
 }
+
+TEST(TimeAllocation, APonderSearchOnAnotherReplyStillContinuesTheGame) {
+    // A 60 s game: the answer took 1 s and the clock 1.4 s. A ponder search follows on
+    // the expected reply, with the clock after the move or (as some interfaces send it)
+    // the clock of before; the reply is another, so "stop" drops the ponder answer and a
+    // plain "go" follows. The move's figure counts once, wherever its clock shows it,
+    // and the game keeps the clock it started with.
+    struct Case {
+        const char* what;
+        double ponderClock;
+        int figuresAtPonder;
+    };
+    const Case cases[] = {{"the clock after the move", 58.6, 1}, {"the clock of before the move", 60, 0}};
+    for (const Case& c : cases) {
+        Front f;
+        f.go(clockWords(60));
+        f.answer(1.0, 0.001);
+        const int first = f.uci.overheadCount;
+        f.go("ponder " + clockWords(c.ponderClock));
+        EXPECT_EQ(f.uci.overheadCount, first + c.figuresAtPonder) << c.what;
+        f.uci.ponderMissed();
+        f.board.restore(toMove(Square::g8, Square::f6));
+        f.board.update(toMove(Square::b8, Square::c6));
+        f.go(clockWords(58.6));
+        EXPECT_EQ(f.uci.overheadCount, first + 1) << c.what;
+        EXPECT_EQ(f.uci.gameClock, 60.0) << c.what;
+    }
+}

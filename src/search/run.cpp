@@ -345,7 +345,9 @@ void Search::takePonderhit() {
     // time spent so far added to its budgets.
     option.ponder = false;
     ponderhitTaken = true;
+    ponderhitStamp = Chrono::now();
     const double elapsed = timer.time(), max = option.time.max;
+    ponderhitAt = elapsed;
     char note[128];
     std::snprintf(note, sizeof note, "ponderhit> time: %.3f ; timeMax: %.3f \u2b62 %.3f", elapsed, max,
                   elapsed + max);

@@ -283,6 +283,10 @@ struct Search {
     // request is then taken out of the queue).
     bool ponderhitTaken = false;
     bool stopTaken = false;
+    // When the "ponderhit" was taken: the stopwatch's seconds, and the moment
+    // (Chrono::now) from which the answer is due.
+    double ponderhitAt = 0.0;
+    int64_t ponderhitStamp = 0;
     // Lines at the head of the queue that ask nothing of this search: not read again.
     size_t linesPassed = 0;
     bool startsInformed = false;  // the root list leads with the table's move

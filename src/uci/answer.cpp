@@ -6,6 +6,7 @@
 // ends it; one that ends by itself first keeps its answer until that line comes. A
 // "stop" or "ponderhit" that no search waits for is passed over in silence.
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "uci/uci.hpp"
@@ -54,31 +55,58 @@ void Uci::go(std::string_view text) {
     // Pondering turns into an ordinary search on "ponderhit"; a "stop" taken by the
     // search asks for the answer at once.
     const bool waits = (infinite || (pondering && !search.ponderhitTaken)) && !search.stopTaken;
+    const Task& main = *search.mainTask;
+    const Move best = main.moves.end > 0 ? main.moves.item[0].move : Move(0);
     if (!waits) {
         bestmove();
-        // A plain search shows what a move costs beyond the search's own time (a
-        // ponder search's time ran before the move was played).
-        if (!pondering && !infinite) {
-            const Task& main = *search.mainTask;
-            noteOverhead(Chrono::seconds(Chrono::now() - received), search.timer.time(),
-                         search.option.time.budget(), main.moves.end > 0 ? main.moves.item[0].move : Move(0));
+        // Every answer that is played shows what a move costs beyond the search's own
+        // time: a plain search's from its "go", a ponder search's from its "ponderhit"
+        // (its time before that ran while the move was not yet due). The answer of a
+        // ponder search that a "stop" ended is not played.
+        if (pondering && search.ponderhitTaken) {
+            const double before = search.ponderhitAt;
+            noteOverhead(Chrono::seconds(Chrono::now() - search.ponderhitStamp), search.timer.time() - before,
+                         search.option.time.budget() - before, best);
+        } else if (pondering) {
+            ponderMissed();
+        } else if (!infinite) {
+            noteOverhead(Chrono::seconds(Chrono::now() - received), search.timer.time(), search.option.time.budget(),
+                         best);
         }
         return;
     }
     lateAnswer = answer();
     lateAnswerOnPonderhit = pondering && !search.ponderhitTaken;
+    // Should the "ponderhit" come, the answer is played at once.
+    ponderHitCounts = lateAnswerOnPonderhit && std::isfinite(search.option.time.budget());
+    ponderHit = ponderHitCounts ? chainAfter(best, 0.0) : LastMove{};
 }
 
 void Uci::sendLateAnswer() {
     if (lateAnswer.empty()) return;
     const std::string line = std::move(lateAnswer);
     lateAnswer.clear();
+    // Sent without its "ponderhit": the move pondered on was not played, nor is this.
+    if (lateAnswerOnPonderhit) ponderMissed();
+    lateAnswerOnPonderhit = false;
     message.send(line);
 }
 
 void Uci::play(bool ponderhit) {
     if (ponderhit && !lateAnswerOnPonderhit) return;
+    if (!ponderhit) {
+        sendLateAnswer();
+        return;
+    }
+    // The move pondered on was played, and the search had already ended: the answer
+    // is played at once, and costs what it takes from here.
+    const int64_t heard = Chrono::now();
+    lateAnswerOnPonderhit = false;
     sendLateAnswer();
+    lastMove = LastMove{};
+    if (!ponderHitCounts) return;  // no time limit: nothing to measure
+    takeOverhead(Chrono::seconds(Chrono::now() - heard));
+    lastMove = ponderHit;
 }
 
 std::string Uci::answer() {

@@ -94,11 +94,14 @@ void Uci::noteOverhead(double answered, double searched, double budget, Move ans
     lastMove = LastMove{};
     if (!std::isfinite(budget)) return;
     takeOverhead(answered - std::min(searched, budget));
+    lastMove = chainAfter(answer, searched);
+}
+
+Uci::LastMove Uci::chainAfter(Move answer, double searched) {
+    // A game clock: the next "go" of the game shows what the move cost on it. Its
+    // position is the answer and one reply further on.
     const Clock& c = clock[board.player];
-    // A game clock: the next "go" of the game shows what the move cost on it. (A
-    // ponder search is not answered here, so it never counts.) Its position is the
-    // answer and one reply further on.
-    if (!(c.time > 0) || answer == 0 || !board.isLegal(answer) || board.ply + 2 >= Board::stackSize - 1) return;
+    if (!(c.time > 0) || answer == 0 || !board.isLegal(answer) || board.ply + 2 >= Board::stackSize - 1) return {};
     LastMove last{board.player, c.time, c.inc, searched};
     board.update(answer);
     Moves replies;
@@ -111,7 +114,7 @@ void Uci::noteOverhead(double answered, double searched, double budget, Move ans
         board.restore(r);
     }
     board.restore(answer);
-    lastMove = last;
+    return last;
 }
 
 void Uci::noteClock() {
@@ -119,12 +122,21 @@ void Uci::noteClock() {
     const LastMove& last = lastMove;
     const bool continues =
         std::find(last.next.begin(), last.next.begin() + last.nextCount, board.key()) != last.next.begin() + last.nextCount;
+    ponderedFrom = LastMove{};
     // Only two moves of one game show on its clock what a move cost: anything else
     // (another game, the same game elsewhere, a new setting) says nothing.
-    if (continues && last.time > 0 && c.time > 0 && last.side == board.player) {
+    if (continues && c.time > 0 && last.side == board.player) {
         // The clock at the last move, less what it shows now, is what that move cost.
         const double spent = last.time + last.inc - c.time;
-        if (spent >= 0 && spent <= last.time + last.inc) takeOverhead(spent - last.searched);
+        // Some interfaces send a ponder search the clock of before the move they just
+        // charged (a clock that has not even paid the search): that move's cost shows
+        // only at the game's next "go", which follows this search's "stop".
+        const bool stale = pondering && last.time > 0 && spent < last.searched;
+        if (!stale && last.time > 0 && spent >= 0 && spent <= last.time + last.inc) takeOverhead(spent - last.searched);
+        if (pondering) {
+            ponderedFrom = last;
+            if (!stale) ponderedFrom.time = 0.0;  // its figure is taken: the game goes on
+        }
     } else {
         gameClock = std::max(0.0, c.time);  // the first move of a game, as far as can be seen
     }

@@ -51,13 +51,22 @@ public:
     // "bestmove", the search's own seconds and its budget, and the move answered (0
     // for none), which the game's next position must follow for its clock to count.
     void noteOverhead(double answered, double searched, double budget, Move answer = 0);
+    // What the next "go" of the game continues after the given answer to this
+    // position, which took `searched` seconds of search on the clock of this "go"
+    // (empty for no game clock).
+    struct LastMove;
+    LastMove chainAfter(Move answer, double searched);
     // Takes one figure of a reply's cost, in seconds, into the estimate.
     void takeOverhead(double sample);
     // Takes what the clock of this "go" says about the last move into the estimate,
     // when this position continues that move's game.
     void noteClock();
     // A new game: no figure from the clock of the last one.
-    void forgetLastMove() { lastMove = LastMove{}; }
+    void forgetLastMove() {
+        lastMove = LastMove{};
+        ponderedFrom = LastMove{};
+        ponderHit = LastMove{};
+    }
     virtual void uci();
     virtual void setoption(std::string_view text);
     virtual void ucinewgame();
@@ -107,6 +116,13 @@ public:
         std::array<Key, Moves::capacity> next{};
         int nextCount = 0;
     } lastMove;
+    // The moves a ponder search's position continued, for the "go" that follows the
+    // search when its answer is not played (a "stop"): the game goes on from the same
+    // answer with another reply. Its clock is 0 once the "go ponder" took the figure.
+    LastMove ponderedFrom;
+    // A ponder search that ended before its "ponderhit": what its answer continues,
+    // should the "ponderhit" come (the search's position and clock may be gone by then).
+    LastMove ponderHit;
     // The clock of the side to move at the first "go" of the game, as far as the
     // positions show one game (seconds; 0 before any).
     double gameClock = 0.0;
@@ -187,8 +203,12 @@ public:
 
     // The "bestmove" line of the search that has just ended.
     std::string answer();
-    // Sends the answer that a ponder or infinite search keeps for its "stop", if any.
+    // Sends the answer that a ponder or infinite search keeps for its "stop", if any;
+    // the answer of a ponder search sent so is not played (see play).
     void sendLateAnswer();
+    // The answer of a ponder search that is not played: the next "go" of the game
+    // continues from the moves the ponder search's position continued.
+    void ponderMissed() { lastMove = ponderedFrom; }
 
     // Search.clear: forgets everything the search has learnt (table, killers,
     // refutations, histories, pawn caches).
@@ -204,6 +224,8 @@ private:
     // so that a later "position" or "bench" cannot change it.
     std::string lateAnswer;
     bool lateAnswerOnPonderhit = false;
+    // That search had a time limit: its answer, played, counts as any timed answer.
+    bool ponderHitCounts = false;
 
     // Runs one command line by the dispatch rules; false when the loop must end.
     bool dispatch(const std::string& line);

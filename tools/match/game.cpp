@@ -95,6 +95,12 @@ GameRecord playGame(Player& white, Player& black, const std::string& fen, const 
     Agreement agreement;
     std::string position = startCommand;
     bool firstMove = true;
+    Move expected[2] = {0, 0};  // the reply each side ponders on
+    const auto clockWords = [&] {
+        const auto ms = [](double s) { return std::to_string(std::llround(std::max(s, 0.001) * 1000)); };
+        return "wtime " + ms(clock[0]) + " btime " + ms(clock[1]) + " winc " + ms(tc.increment) + " binc " +
+               ms(tc.increment);
+    };
 
     const auto end = [&](Outcome outcome, Termination termination, std::string reason) {
         game.outcome = outcome;
@@ -117,13 +123,10 @@ GameRecord playGame(Player& white, Player& black, const std::string& fen, const 
         std::string go;
         double limit = 0;
         switch (tc.kind) {
-            case TimeControl::Kind::clock: {
-                const auto ms = [](double s) { return std::to_string(std::llround(std::max(s, 0.001) * 1000)); };
-                go = "go wtime " + ms(clock[0]) + " btime " + ms(clock[1]) + " winc " + ms(tc.increment) +
-                     " binc " + ms(tc.increment);
+            case TimeControl::Kind::clock:
+                go = "go " + clockWords();
                 limit = clock[side] + tc.margin;
                 break;
-            }
             case TimeControl::Kind::movetime:
                 go = "go movetime " + std::to_string(tc.movetime);
                 limit = static_cast<double>(tc.movetime) / 1000.0 + tc.margin;
@@ -137,7 +140,25 @@ GameRecord playGame(Player& white, Player& black, const std::string& fen, const 
                 limit = tc.hungAfter;
                 break;
         }
-        const Player::Answer answer = mover.think(position, go, limit);
+        limit -= tc.loss;
+        Player::Answer answer;
+        const bool hit = mover.pondering() && mover.ponderMode() == Ponder::hit && expected[side] == game.moves.back();
+        if (hit) {
+            answer = mover.ponderhit(limit);
+        } else {
+            // A ponder search on another reply, or one that always ends so: its "stop"
+            // and answer are part of the move's time.
+            double stopping = 0;
+            if (mover.pondering()) {
+                const Player::Answer dropped = mover.stopPondering(limit);
+                stopping = dropped.seconds;
+                if (dropped.kind != Player::Answer::Kind::move) answer = dropped;
+            }
+            if (answer.kind == Player::Answer::Kind::move) {
+                answer = mover.think(position, go, limit - stopping);
+                answer.seconds += stopping;
+            }
+        }
         const std::string who(colorName(side));
         if (answer.kind == Player::Answer::Kind::crash) {
             end(winFor(opponent(side)), Termination::crash, who + " engine ended its output");
@@ -155,9 +176,21 @@ GameRecord playGame(Player& white, Player& black, const std::string& fen, const 
             restartAfterFault(mover);  // its idea of the position is not ours
             break;
         }
-        if (tc.kind == TimeControl::Kind::clock) clock[side] += tc.increment - answer.seconds;
+        if (tc.kind == TimeControl::Kind::clock) clock[side] += tc.increment - answer.seconds - tc.loss;
 
         board->update(answer.move);
+        // Thinking on the opponent's time, on the reply the answer expects.
+        if (tc.kind == TimeControl::Kind::clock && mover.ponderMode() != Ponder::off) {
+            const Move reply = fromPan(answer.ponder);
+            if (reply != 0 && board->isLegal(reply) && board->ply + 1 < Board::stackSize - 1) {
+                expected[side] = reply;
+                const std::string then = (firstMove ? startCommand + " moves " : position + " ") +
+                                         toPan(answer.move) + " " + toPan(reply);
+                // The clocks after this move, or those of the "go" it answered.
+                const std::string clocks = mover.ponderMode() == Ponder::hit ? clockWords() : go.substr(3);
+                mover.ponder(then, "go ponder " + clocks);
+            }
+        }
         game.moves.push_back(answer.move);
         game.notes.push_back({answer.score, answer.depth, answer.seconds});
         position = firstMove ? startCommand + " moves " + toPan(answer.move) : position + " " + toPan(answer.move);

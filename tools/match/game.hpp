@@ -22,6 +22,9 @@ struct TimeControl {
     int depth = 8;                      // per move
     // Grace on the clock (or on the move time) before a slow answer is a time loss.
     double margin = 0.1;
+    // Seconds a clock loses on every move beyond the answer's own (a slow link): the
+    // answer must come that much sooner.
+    double loss = 0;
     // How long a node- or depth-limited search may take before it counts as hung.
     double hungAfter = 60;
 

@@ -27,6 +27,13 @@ std::pair<std::string, std::string> optionPair(const std::string& text) {
     return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
+Ponder ponderMode(const std::string& text) {
+    if (text == "hit") return Ponder::hit;
+    if (text == "stop") return Ponder::stop;
+    if (text == "off") return Ponder::off;
+    throw std::invalid_argument("a ponder mode is hit, stop or off, not '" + text + "'");
+}
+
 }  // namespace
 
 std::string usage() {
@@ -45,6 +52,11 @@ std::string usage() {
            "      --depth N            fixed depth per move\n"
            "      --margin SEC         grace before a slow move loses on time (default 0.1)\n"
            "      --hung SEC           longest wait for a node or depth search (default 60)\n"
+           "      --loss SEC           seconds a clock loses on every move beyond the answer's\n"
+           "      --ponder1 / --ponder2 MODE  the engine thinks on the opponent's time: 'hit'\n"
+           "                           (ponderhit when the expected reply comes, else stop and go)\n"
+           "                           or 'stop' (go ponder with the clocks of the last go, always\n"
+           "                           stop and go); the engine's Ponder option is set too\n"
            "      --pgn FILE           append the games to this PGN file\n"
            "      --sprt E0,E1[,A,B]   stop when the test between Elo E0 and E1 decides\n"
            "                           (error rates A and B, default 0.05)\n"
@@ -93,6 +105,11 @@ bool parseArguments(const std::vector<std::string>& arguments, MatchOptions& o) 
             o.tc.depth = toInt(value());
         } else if (a == "--margin") o.tc.margin = toDouble(value());
         else if (a == "--hung") o.tc.hungAfter = toDouble(value());
+        else if (a == "--loss") {
+            o.tc.loss = toDouble(value());
+            if (!(o.tc.loss >= 0)) throw std::invalid_argument("--loss must not be negative");
+        } else if (a == "--ponder1") o.first.ponder = ponderMode(value());
+        else if (a == "--ponder2") o.second.ponder = ponderMode(value());
         else if (a == "--pgn") o.pgnPath = value();
         else if (a == "--sprt") {
             const std::vector<std::string> p = split(value(), ',');
@@ -127,6 +144,9 @@ bool parseArguments(const std::vector<std::string>& arguments, MatchOptions& o) 
     if (o.tc.kind == TimeControl::Kind::movetime && o.tc.movetime < 1) throw std::invalid_argument("--movetime must be at least 1");
     if (o.tc.kind == TimeControl::Kind::nodes && o.tc.nodes < 1) throw std::invalid_argument("--nodes must be at least 1");
     if (o.tc.kind == TimeControl::Kind::depth && o.tc.depth < 1) throw std::invalid_argument("--depth must be at least 1");
+    // A pondering engine is told it may name the reply it expects.
+    if (o.first.ponder != Ponder::off) own1.insert(own1.begin(), {"Ponder", "true"});
+    if (o.second.ponder != Ponder::off) own2.insert(own2.begin(), {"Ponder", "true"});
     // Both engines get the common options first; an engine's own setting comes later and wins.
     o.first.options.insert(o.first.options.end(), common.begin(), common.end());
     o.first.options.insert(o.first.options.end(), own1.begin(), own1.end());

@@ -49,6 +49,7 @@ void Player::start() {
 }
 
 void Player::restart() {
+    pondering_ = false;
     engine_.stop();
     start();
 }
@@ -56,6 +57,11 @@ void Player::restart() {
 void Player::quit() { engine_.quit(); }
 
 void Player::newGame() {
+    // A ponder search left from the last game ends first: its answer is nobody's move.
+    if (pondering_ && stopPondering(answerSeconds).kind != Answer::Kind::move) {
+        restart();
+        return;
+    }
     try {
         engine_.send("ucinewgame");
         engine_.send("isready");
@@ -67,12 +73,56 @@ void Player::newGame() {
 
 Player::Answer Player::think(const std::string& position, const std::string& go, double limitSeconds,
                              const InfoSink& sink) {
-    Answer answer;
     Chrono chrono;
     try {
         engine_.send(position);
         chrono.start();
         engine_.send(go);
+    } catch (const EngineError&) {
+        Answer answer;
+        answer.kind = Answer::Kind::crash;
+        return answer;
+    }
+    return await(chrono, limitSeconds, sink);
+}
+
+void Player::ponder(const std::string& position, const std::string& go) {
+    engine_.send(position);
+    engine_.send(go);
+    pondering_ = true;
+}
+
+Player::Answer Player::ponderhit(double limitSeconds, const InfoSink& sink) {
+    pondering_ = false;
+    Chrono chrono;
+    try {
+        chrono.start();
+        engine_.send("ponderhit");
+    } catch (const EngineError&) {
+        Answer answer;
+        answer.kind = Answer::Kind::crash;
+        return answer;
+    }
+    return await(chrono, limitSeconds, sink);
+}
+
+Player::Answer Player::stopPondering(double limitSeconds) {
+    pondering_ = false;
+    Chrono chrono;
+    try {
+        chrono.start();
+        engine_.send("stop");
+    } catch (const EngineError&) {
+        Answer answer;
+        answer.kind = Answer::Kind::crash;
+        return answer;
+    }
+    return await(chrono, limitSeconds, {});
+}
+
+Player::Answer Player::await(const Chrono& chrono, double limitSeconds, const InfoSink& sink) {
+    Answer answer;
+    try {
         const auto deadline = after(limitSeconds);
         for (;;) {
             std::optional<std::string> line = engine_.receiveUntil(deadline);
@@ -96,6 +146,7 @@ Player::Answer Player::think(const std::string& position, const std::string& go,
                 const std::vector<std::string_view> w = words(rest);
                 answer.text = w.empty() ? "" : std::string(w[0]);
                 answer.move = fromPan(answer.text);
+                if (w.size() >= 3 && w[1] == "ponder") answer.ponder = std::string(w[2]);
                 return answer;
             }
         }

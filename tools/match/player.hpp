@@ -14,11 +14,20 @@
 
 namespace kovalt::match {
 
+// How an interface lets an engine think on the opponent's time, after each answer that
+// names the reply it expects:
+//   - hit: "go ponder" on the expected reply with the clocks after the answer; "ponderhit"
+//     when the reply comes, otherwise "stop" and a plain "go" (what graphical interfaces do);
+//   - stop: "go ponder" with the clocks of the "go" just answered, always ended by "stop"
+//     and a plain "go" of the position the reply made (what some client libraries do).
+enum class Ponder { off, hit, stop };
+
 // How to start an engine and what to set up in it.
 struct EngineSpec {
     std::string command;  // program and arguments, separated by blanks
     std::string name;     // shown in the PGN and the reports; the engine's own name when empty
     std::vector<std::pair<std::string, std::string>> options;  // "setoption" name and value
+    Ponder ponder = Ponder::off;
 };
 
 // The words of a command line, split at blanks (no quoting).
@@ -45,6 +54,7 @@ public:
         enum class Kind { move, timeout, crash } kind = Kind::move;
         Move move = 0;       // as read from the text, not yet tested for legality
         std::string text;    // the bestmove word
+        std::string ponder;  // the word after "ponder" ("" for none)
         double seconds = 0;  // from "go" to "bestmove"
         int32_t score = INT32_MIN;  // the last reported score of the main line (mover's view)
         int32_t depth = 0;
@@ -58,11 +68,24 @@ public:
     Answer think(const std::string& position, const std::string& go, double limitSeconds,
                  const InfoSink& sink = {});
 
+    // Starts a ponder search: the position (the expected reply made) and "go ponder ...".
+    void ponder(const std::string& position, const std::string& go);
+    // Ends it by "ponderhit": the answer, its seconds counted from the "ponderhit".
+    Answer ponderhit(double limitSeconds, const InfoSink& sink = {});
+    // Ends it by "stop" and reads its answer, which is not played; a timeout or a crash
+    // as the kind, the seconds from the "stop" in any case.
+    Answer stopPondering(double limitSeconds);
+    bool pondering() const { return pondering_; }
+    Ponder ponderMode() const { return spec_.ponder; }
+
     const std::string& name() const { return name_; }
     bool running() const { return engine_.pid >= 0; }
 
 private:
     std::string readUntil(std::string_view wanted, Chrono::Clock::time_point deadline, bool prefix);
+    // Reads up to "bestmove" within the limit, the seconds counted on `chrono`.
+    Answer await(const Chrono& chrono, double limitSeconds, const InfoSink& sink);
+    bool pondering_ = false;
 
     EngineSpec spec_;
     Engine engine_;
