@@ -90,7 +90,9 @@ void Task::iterate() {
     assert(moves.end == 0 || (listed(moves, moves.item[0].move) && board->isLegal(moves.item[0].move)));
     assert(moves.end == 0 || info.pv[0].n == 0 || listed(moves, info.pv[0].move[0]));
     stop.store(true, std::memory_order_release);
-    if (message) message->log<'#'>("smp> task[", id, "] finished: ", info.toUCI(*tt, nodes));
+    // The lines' text is made only for a log that takes it.
+    if (message && message->isLogging())
+        message->log<'#'>("smp> task[", id, "] finished: ", info.toUCI(*tt, nodes));
 }
 
 void Task::reorderRootMoves() {

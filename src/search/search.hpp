@@ -289,6 +289,11 @@ struct Search {
     bool inlineMain = false;
     // Fewer tasks than the count have run, and the interface has been told.
     bool threadShortfallReported = false;
+    // The main task's last report could not be made for lack of memory: it is made
+    // once the search's threads are gone.
+    bool reportOwed = false;
+    // Tasks of this search that ran short of memory and left it early.
+    std::atomic<int> leftForMemory{0};
     // Raised once every task of a search has its thread: until then the threads wait,
     // so that the tasks already started do not take the cores from the launching
     // thread (with more tasks than cores the launch would outlast a short budget).
@@ -322,8 +327,12 @@ struct Search {
     // Stops the first `count` tasks all at once, joins them, stops the timer, and
     // raises again what ended a task's thread (the thread-run module).
     void finish(size_t count);
-    // The main task's report: info lines sent, or only logged without sendInfo.
+    // The main task's report: info lines sent, or only logged without sendInfo. Memory
+    // that cannot be had leaves the report owed (reportOwed), never the search failed.
     void toUCI();
+    // After the joins: the report owed, and once for the task count, the tasks that
+    // left the search for lack of memory.
+    void afterSearch();
     // Nodes of all tasks together (the other tasks keep counting).
     uint64_t nodes() const;
     // Whether the main task's answer is a searched move: it has finished an iteration,
