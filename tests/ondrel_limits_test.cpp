@@ -77,8 +77,8 @@ TEST(OndrelLimits, EveryGoAnswersItsReportedMoveWhateverMemoryIsRefused) {
         {"clear and shrink",
          800000,
          {"setoption name Threads value 64", "go depth 5", "setoption name Hash value 512",
-          "setoption name Clear Hash", "go depth 5", "ucinewgame", "position startpos moves d2d4", "go depth 4", "setoption name Hash value 1",
-          "setoption name Threads value 2", "go depth 6"},
+          "setoption name Clear Hash", "go depth 5", "ucinewgame", "position startpos moves d2d4", "go depth 4",
+          "setoption name Hash value 1", "setoption name Threads value 2", "go depth 6"},
          {table512}},
     };
     const std::regex report(R"(info depth \d+ .*nodes [1-9]\d* .*pv ([a-h][1-8][a-h][1-8][qrbn]?).*)");
