@@ -129,6 +129,7 @@ void Search::go(const Option& limits, Moves searchMoves) {
     tt->newSearch();
     option = limits;
     reportOwed = false;
+    shortfallOwed.reset();
     leftForMemory.store(0, std::memory_order_relaxed);
 
     // The start depth: a root entry of the table already holds the shallower depths.
@@ -208,6 +209,12 @@ void Search::afterSearch() {
     // The threads are gone and their memory with them: what the search could not say
     // for lack of memory is said now.
     if (reportOwed) toUCI();
+    if (shortfallOwed) {
+        const size_t running = *shortfallOwed;
+        shortfallOwed.reset();
+        threadShortfallReported = false;
+        reportThreads(running);
+    }
     const int left = leftForMemory.load(std::memory_order_relaxed);
     if (left == 0 || threadShortfallReported || !message) return;
     threadShortfallReported = true;
@@ -224,12 +231,18 @@ void Search::reportThreads(size_t running) {
     if (running == task.size() || threadShortfallReported) return;
     threadShortfallReported = true;
     if (!message) return;
-    if (running == 0)
-        message->send("info error no search thread could start (", task.size(),
-                      " wanted); the search runs on the engine's own thread");
-    else
-        message->send("info error only ", running, " of ", task.size(),
-                      " search threads could start; the search runs on ", running);
+    try {
+        if (running == 0)
+            message->send("info error no search thread could start (", task.size(),
+                          " wanted); the search runs on the engine's own thread");
+        else
+            message->send("info error only ", running, " of ", task.size(),
+                          " search threads could start; the search runs on ", running);
+    } catch (const std::bad_alloc&) {
+        // The threads that started hold the memory the line needs: it is said once
+        // they are gone.
+        shortfallOwed = running;
+    }
 }
 
 std::chrono::nanoseconds Search::nextLook() const {

@@ -14,6 +14,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,6 +293,9 @@ struct Search {
     // The main task's last report could not be made for lack of memory: it is made
     // once the search's threads are gone.
     bool reportOwed = false;
+    // The note that fewer tasks than the count run could not be made for lack of
+    // memory: the number that ran, said once the threads are gone.
+    std::optional<size_t> shortfallOwed;
     // Tasks of this search that ran short of memory and left it early.
     std::atomic<int> leftForMemory{0};
     // Raised once every task of a search has its thread: until then the threads wait,
