@@ -334,8 +334,9 @@ struct Search {
     // The main task's report: info lines sent, or only logged without sendInfo. Memory
     // that cannot be had leaves the report owed (reportOwed), never the search failed.
     void toUCI();
-    // After the joins: the report owed, and once for the task count, the tasks that
-    // left the search for lack of memory.
+    // After the joins: what memory kept the search from saying while its threads held
+    // it (the report, the note of threads that could not start), and once for the task
+    // count, the tasks that left the search for lack of memory.
     void afterSearch();
     // Nodes of all tasks together (the other tasks keep counting).
     uint64_t nodes() const;
