@@ -1,7 +1,10 @@
 // The real engine under a memory limit (ulimit -v in the shell that starts it): threads
-// that cannot start and a table that grows cost no searched answer.
+// that cannot start, a table that grows and settings that cannot be had cost no searched
+// answer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -25,7 +28,107 @@ bool sanitized() {
 #endif
 }
 
+// The engine's address space in kilobytes (VmSize), 0 when it cannot be read.
+long addressSpaceOf(const Session& engine) {
+    std::ifstream status("/proc/" + std::to_string(engine.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (startsWith(line, "VmSize:")) return std::atol(line.c_str() + 7);
+    return 0;
+}
+
+// One command stream under a limit. A "go" is read up to its "bestmove"; any other
+// command is followed by "isready" and read up to "readyok".
+struct LimitedStream {
+    const char* name;
+    int kb;
+    std::vector<std::string> commands;
+    std::vector<std::string> said;  // texts that some "info error" line must hold
+};
+
 }  // namespace
+
+// Every "go" answers the move its report chose, whatever memory a setting before it
+// could not have: the setting is refused whole (its memory given back: the engine's
+// address space is what it was before the command), a thread that cannot start is left
+// out, and no search fails. Each refusal comes after a search, whose threads' stacks
+// the C library keeps for the next threads (the threads that write a growing table
+// take them from there rather than leave stacks of their own behind).
+TEST(OndrelLimits, EveryGoAnswersItsReportedMoveWhateverMemoryIsRefused) {
+    if (sanitized()) GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+    const std::string table512 = "not enough memory for a table of 512 MB; the table keeps its size";
+    const LimitedStream streams[] = {
+        // Many threads, then a table that grows where the pawn caches of 64 tasks
+        // cannot follow it, and searches after it.
+        {"refused table",
+         800000,
+         {"setoption name Threads value 64", "position startpos moves e2e4 e7e5 g1f3", "go depth 6",
+          "setoption name Hash value 256", "setoption name Hash value 512", "position startpos moves g2g4 e7e5 f2f3",
+          "go depth 3", "go wtime 3000 btime 3000", "go depth 5"},
+         {table512}},
+        // Threads up beyond what memory holds, up within it, and down; a table too large.
+        {"threads up and down",
+         150000,
+         {"position startpos moves e2e4", "go depth 6", "setoption name Threads value 256", "go depth 6",
+          "setoption name Threads value 8", "go depth 6", "setoption name Threads value 64", "go depth 5",
+          "setoption name Hash value 128", "setoption name Threads value 1", "go depth 6"},
+         {"not enough memory for 256 search threads; the search keeps 1",
+          "not enough memory for a table of 128 MB; the table keeps its size"}},
+        // The clearing commands and a smaller table after a refused one.
+        {"clear and shrink",
+         800000,
+         {"setoption name Threads value 64", "go depth 5", "setoption name Hash value 512",
+          "setoption name Clear Hash", "go depth 5", "ucinewgame", "position startpos moves d2d4", "go depth 4",
+          "setoption name Hash value 1", "setoption name Threads value 2", "go depth 6"},
+         {table512}},
+    };
+    const std::regex report(R"(info depth \d+ .*nodes [1-9]\d* .*pv ([a-h][1-8][a-h][1-8][qrbn]?).*)");
+    for (const LimitedStream& stream : streams) {
+        SCOPED_TRACE(stream.name);
+        Session engine("/bin/sh", limitedTo(stream.kb));
+        ASSERT_TRUE(engine.started());
+        engine.send("isready");
+        ASSERT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
+        std::vector<std::string> all;
+        for (const std::string& command : stream.commands) {
+            SCOPED_TRACE(command);
+            const long before = addressSpaceOf(engine);
+            engine.send(command);
+            if (startsWith(command, "go")) {
+                const auto answer = engine.readUntilPrefix("bestmove");
+                ASSERT_TRUE(answer.found);
+                all.insert(all.end(), answer.lines.begin(), answer.lines.end());
+                // The answer is the first move of the last report's line.
+                const auto last = std::find_if(answer.lines.rbegin(), answer.lines.rend(),
+                                               [](const std::string& l) { return startsWith(l, "info depth"); });
+                ASSERT_NE(last, answer.lines.rend());
+                std::smatch m;
+                ASSERT_TRUE(std::regex_match(*last, m, report)) << *last;
+                EXPECT_EQ(bestOf(answer.last()), m[1].str());
+                continue;
+            }
+            engine.send("isready");
+            const auto ready = engine.readUntil([](const std::string& l) { return l == "readyok"; });
+            ASSERT_TRUE(ready.found);
+            all.insert(all.end(), ready.lines.begin(), ready.lines.end());
+            if (countPrefix(ready.lines, "info error not enough memory") > 0) {
+                // Refused whole: every block taken for it has gone back. (A kilobyte
+                // or two of the allocator's may move; one pool of tasks is megabytes.)
+                EXPECT_LE(std::labs(addressSpaceOf(engine) - before), 1024L);
+            }
+        }
+        for (const std::string& text : stream.said)
+            EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+                                    [&](const std::string& l) {
+                                        return startsWith(l, "info error") && l.find(text) != std::string::npos;
+                                    }))
+                << text;
+        for (const std::string& line : all) {
+            EXPECT_EQ(line.find("search failed"), std::string::npos) << line;
+            EXPECT_EQ(line.find("bad_alloc"), std::string::npos) << line;
+        }
+        quit(engine);
+    }
+}
 
 // With eight threads wanted under a limit that holds a few of their stacks, every
 // search runs on the threads that started, answers a searched move, and the engine

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <limits>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -27,6 +29,28 @@
 using namespace kovalt;
 using namespace kovalt::testing;
 using namespace std::chrono_literals;
+
+// Memory that cannot be had on the threads that set this: every allocation there
+// fails, as it does when the search's threads have taken the last of the address space.
+static thread_local bool refuseMemory = false;
+
+// The allocator of this test program: the system's, except on a thread that refuses
+// memory.
+void* operator new(std::size_t size) {
+    if (refuseMemory) throw std::bad_alloc();
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+// The compiler cannot see that the blocks these free came from the new above.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -439,6 +463,50 @@ TEST(SearchRun, ThreadTasksWithoutAThreadAreLeftOut) {
         r.search.go(SearchBed::limits(2), Moves{});
         EXPECT_EQ(r.search.mainTask->info.depth[0], 2);
         EXPECT_EQ(countOf(r.output(), "could start"), 1u);
+    }
+}
+
+// Memory runs short inside the search: the main task cannot make its reports, or the
+// helpers run out and leave. The search still ends with the main task's searched
+// answer, its report comes once the threads are gone, and the helpers' leaving is said
+// once; nothing fails.
+TEST(SearchRun, ThreadMemoryThatRunsShortInsideTheSearchFailsNothing) {
+    struct Case {
+        TaskBody body;
+        bool finalOnly;    // the only report of each search is its final one
+        const char* note;  // said once, nullptr for nothing
+    };
+    const Case cases[] = {
+        {[](Task& task) {
+             refuseMemory = task.id == 0;
+             task.iterate();
+             refuseMemory = false;
+         },
+         true, nullptr},
+        {[](Task& task) {
+             if (task.id != 0) throw std::bad_alloc();
+             task.iterate();
+         },
+         false, "not enough memory for 3 of 4 search threads; they left the search before its end"},
+    };
+    for (const Case& c : cases) {
+        SearchBed r(4);
+        const TaskBody saved = taskBody;
+        taskBody = c.body;
+        for (int search = 0; search < 2; ++search) r.search.go(SearchBed::limits(4), Moves{});
+        taskBody = saved;
+        EXPECT_EQ(r.search.mainTask->depthDone.load(), 4);
+        EXPECT_NE(r.search.mainTask->moves.item[0].move, 0);
+        EXPECT_TRUE(r.allJoined());
+        const std::string out = r.output();
+        // Each search's last report is that of depth 4 (the second search starts there,
+        // from the table).
+        EXPECT_EQ(countOf(out, "info depth 4 "), 2u) << out;
+        EXPECT_EQ(countOf(out, "info depth 1 "), c.finalOnly ? 0u : 1u) << out;
+        EXPECT_EQ(countOf(out, "info error"), c.note ? 1u : 0u) << out;
+        if (c.note) {
+            EXPECT_EQ(countOf(out, c.note), 1u) << out;
+        }
     }
 }
 

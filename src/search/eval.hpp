@@ -4,11 +4,11 @@
 // attack maps of a full evaluation and the pawn-structure cache. One per task,
 // heap-allocated (it is large); nothing in it is shared between threads.
 #include <cstdint>
-#include <vector>
 
 #include "board/board.hpp"
 #include "search/value.hpp"
 #include "search/weight.hpp"
+#include "util/memory.hpp"
 
 namespace kovalt {
 
@@ -71,12 +71,24 @@ public:
     // Weights derived from the vector; pawn cache sized from the transposition table's
     // entry count.
     explicit Eval(uint64_t tableEntries, const WeightVector& vector = weights);
+    // The state of a new evaluator for a table of that many entries, its weights kept:
+    // the cache sized for the table and zeroed, no record in use. Takes no memory
+    // while the cache already has that size.
+    void renew(uint64_t tableEntries);
     // Resizes the pawn cache for a table of that many bytes and zeroes it.
     void resizeCache(uint64_t bytes);
+    // The pawn cache given n entries, those below the smaller size kept and the others
+    // empty: std::bad_alloc when the memory cannot be had, the cache then unchanged. A
+    // smaller cache gives its pages back at once and needs no memory, so going back
+    // to the size before always works.
+    void setCacheSize(uint64_t n);
+    uint64_t cacheSize() const { return cache.size(); }
     // Zeroes every pawn-cache entry.
     void clearCache();
     // The cache length for a table of that many bytes: a power of two, 1 to maxCacheEntries.
     static uint64_t cacheLength(uint64_t bytes);
+    // The same for a table of that many entries.
+    static uint64_t cacheLengthForEntries(uint64_t tableEntries);
 
     // Record 0 from the board, ply = 0.
     void set(const Board& board);
@@ -106,7 +118,7 @@ public:
 
     // Pawn-cache statistics, for the benchmark.
     uint64_t cacheProbes = 0, cacheHits = 0;
-    const std::vector<Entry>& pawnCache() const { return cache; }
+    const PageArray<Entry>& pawnCache() const { return cache; }
 
     Stack stack[maxPly] = {};
     int32_t ply = 0;  // the search decrements it after Board::restore
@@ -121,7 +133,9 @@ public:
     Bitboard pinned = 0;               // men of either side pinned to their king
 
 private:
-    std::vector<Entry> cache;  // the pawn-structure cache, a power of two long
+    // The pawn-structure cache, a power of two long, in pages of its own: it grows and
+    // shrinks in place, without a second block beside it.
+    PageArray<Entry> cache;
 
     static Value reach(const Value* w, Bitboard a, Bitboard own, Bitboard enemy, Bitboard empty,
                        Bitboard enemyAtt, Bitboard enemyZone);

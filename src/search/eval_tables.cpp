@@ -135,9 +135,13 @@ EvalWeights::EvalWeights(const WeightVector& w) {
 }
 
 Eval::Eval(uint64_t tableEntries, const WeightVector& vector) : EvalWeights(vector) {
-    // The table's size in bytes, saturating: a count this large is capped anyway.
-    const uint64_t bytes = tableEntries > ~uint64_t(0) / 16 ? ~uint64_t(0) : tableEntries * 16;
-    resizeCache(bytes);
+    setCacheSize(cacheLengthForEntries(tableEntries));
+}
+
+void Eval::renew(uint64_t tableEntries) {
+    setCacheSize(cacheLengthForEntries(tableEntries));
+    clearCache();
+    ply = 0;
 }
 
 uint64_t Eval::cacheLength(uint64_t bytes) {
@@ -145,18 +149,22 @@ uint64_t Eval::cacheLength(uint64_t bytes) {
     return std::bit_floor(n);
 }
 
+uint64_t Eval::cacheLengthForEntries(uint64_t tableEntries) {
+    // The table's size in bytes, saturating: a count this large is capped anyway.
+    return cacheLength(tableEntries > ~uint64_t(0) / 16 ? ~uint64_t(0) : tableEntries * 16);
+}
+
 void Eval::resizeCache(uint64_t bytes) {
-    const uint64_t n = cacheLength(bytes);
-    if (cache.size() != n) {
-        cache.assign(n, Entry{});
-        cache.shrink_to_fit();
-    } else {
-        clearCache();
-    }
+    setCacheSize(cacheLength(bytes));
+    clearCache();
+}
+
+void Eval::setCacheSize(uint64_t n) {
+    if (cache.size() != n) cache.resize(n);
 }
 
 void Eval::clearCache() {
-    std::fill(cache.begin(), cache.end(), Entry{});
+    cache.zero();
     cacheProbes = cacheHits = 0;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "search/search.hpp"
@@ -125,17 +126,24 @@ void Search::toUCI() {
     const Info& info = mainTask->info;
     const int shown = info.searchedLines();
     const uint64_t n = nodes();
-    const std::string text = shown > 0 ? info.toUCI(*tt, n, shown) : info.unsearchedToUCI(n);
-    if (option.sendInfo) {
-        if (message) {
-            message->send(text);
-        } else {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
+    try {
+        const std::string text = shown > 0 ? info.toUCI(*tt, n, shown) : info.unsearchedToUCI(n);
+        if (option.sendInfo) {
+            if (message) {
+                message->send(text);
+            } else {
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            }
+        } else if (message) {
+            message->log<'>'>(text);
         }
-    } else if (message) {
-        message->log<'>'>(text);
+        reportOwed = false;
+    } catch (const std::bad_alloc&) {
+        // No memory for the text now (the threads' stacks may hold it all): the search
+        // goes on, and the report is made once its threads have given their memory back.
+        reportOwed = true;
     }
 }
 

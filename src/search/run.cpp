@@ -71,6 +71,11 @@ void Task::run(TaskBody body) {
         // theirs side by side instead of one after another before the launch.
         clearTables();
         body(*this);
+    } catch (const std::bad_alloc&) {
+        // Memory ran short inside the task (the text of a log line, say): the task
+        // leaves the search, which goes on without it, as without a thread that could
+        // not start. What the main task has searched so far stands as its answer.
+        search->leftForMemory.fetch_add(1, std::memory_order_relaxed);
     } catch (...) {
         // Nothing may leave a thread (it would end the process): what ended the body
         // is kept for the join to raise, and the whole search stops, since a failed
@@ -143,6 +148,9 @@ void Search::go(const Option& limits, Moves searchMoves) {
     helpersGo.store(false, std::memory_order_relaxed);
     tt->newSearch();
     option = limits;
+    reportOwed = false;
+    shortfallOwed.reset();
+    leftForMemory.store(0, std::memory_order_relaxed);
 
     // The start depth: a root entry of the table already holds the shallower depths.
     int first = 1;
@@ -196,18 +204,47 @@ void Search::go(const Option& limits, Moves searchMoves) {
         mainTask->run(taskBody);
         inlineMain = false;
         finish(1);
+        afterSearch();
         return;
     }
-    for (;;) {
-        // The count is read before the look, so that nothing that happens after the
-        // look can be slept through.
-        const uint64_t seen = message ? message->events() : 0;
-        if (!keepSearching()) break;
-        const auto wait = nextLook();
-        if (message) message->waitForEvent(seen, wait);
-        else std::this_thread::sleep_for(wait);
+    try {
+        for (;;) {
+            // The count is read before the look, so that nothing that happens after the
+            // look can be slept through.
+            const uint64_t seen = message ? message->events() : 0;
+            if (!keepSearching()) break;
+            const auto wait = nextLook();
+            if (message) message->waitForEvent(seen, wait);
+            else std::this_thread::sleep_for(wait);
+        }
+    } catch (...) {
+        // No task may outlive its search.
+        finish(launched);
+        throw;
     }
     finish(launched);
+    afterSearch();
+}
+
+void Search::afterSearch() {
+    // The threads are gone and their memory with them: what the search could not say
+    // for lack of memory is said now.
+    if (reportOwed) toUCI();
+    if (shortfallOwed) {
+        const size_t running = *shortfallOwed;
+        shortfallOwed.reset();
+        threadShortfallReported = false;
+        reportThreads(running);
+    }
+    const int left = leftForMemory.load(std::memory_order_relaxed);
+    if (left == 0 || threadShortfallReported || !message) return;
+    threadShortfallReported = true;
+    try {
+        message->send("info error not enough memory for ", left, " of ", task.size(),
+                      " search threads; they left the search before its end");
+    } catch (const std::bad_alloc&) {
+        threadShortfallReported = false;  // said at a later search
+    }
 }
 
 void Search::reportThreads(size_t running) {
@@ -215,12 +252,18 @@ void Search::reportThreads(size_t running) {
     if (running == task.size() || threadShortfallReported) return;
     threadShortfallReported = true;
     if (!message) return;
-    if (running == 0)
-        message->send("info error no search thread could start (", task.size(),
-                      " wanted); the search runs on the engine's own thread");
-    else
-        message->send("info error only ", running, " of ", task.size(),
-                      " search threads could start; the search runs on ", running);
+    try {
+        if (running == 0)
+            message->send("info error no search thread could start (", task.size(),
+                          " wanted); the search runs on the engine's own thread");
+        else
+            message->send("info error only ", running, " of ", task.size(),
+                          " search threads could start; the search runs on ", running);
+    } catch (const std::bad_alloc&) {
+        // The threads that started hold the memory the line needs: it is said once
+        // they are gone.
+        shortfallOwed = running;
+    }
 }
 
 std::chrono::nanoseconds Search::nextLook() const {
@@ -306,8 +349,12 @@ bool Search::hearInput() {
         linesPassed = at;
         if (request == Request::none) break;
         if (request == Request::ready) {
-            message->send(listener.readyAnswer);
-            message->takeIf(at, anyLine);
+            try {
+                message->send(listener.readyAnswer);
+                message->takeIf(at, anyLine);
+            } catch (const std::bad_alloc&) {
+                ++linesPassed;  // no memory for the answer now: the command loop gives it
+            }
         } else if (request == Request::ponderhit) {
             if (option.ponder) {
                 takePonderhit();

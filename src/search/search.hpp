@@ -14,6 +14,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,6 +296,14 @@ struct Search {
     bool inlineMain = false;
     // Fewer tasks than the count have run, and the interface has been told.
     bool threadShortfallReported = false;
+    // The main task's last report could not be made for lack of memory: it is made
+    // once the search's threads are gone.
+    bool reportOwed = false;
+    // The note that fewer tasks than the count run could not be made for lack of
+    // memory: the number that ran, said once the threads are gone.
+    std::optional<size_t> shortfallOwed;
+    // Tasks of this search that ran short of memory and left it early.
+    std::atomic<int> leftForMemory{0};
     // Raised once every task of a search has its thread: until then the threads wait,
     // so that the tasks already started do not take the cores from the launching
     // thread (with more tasks than cores the launch would outlast a short budget).
@@ -332,8 +341,13 @@ struct Search {
     // Stops the first `count` tasks all at once, joins them, stops the timer, and
     // raises again what ended a task's thread (the thread-run module).
     void finish(size_t count);
-    // The main task's report: info lines sent, or only logged without sendInfo.
+    // The main task's report: info lines sent, or only logged without sendInfo. Memory
+    // that cannot be had leaves the report owed (reportOwed), never the search failed.
     void toUCI();
+    // After the joins: what memory kept the search from saying while its threads held
+    // it (the report, the note of threads that could not start), and once for the task
+    // count, the tasks that left the search for lack of memory.
+    void afterSearch();
     // Nodes of all tasks together (the other tasks keep counting).
     uint64_t nodes() const;
     // Whether the main task's answer is a searched move: one root move of its first

@@ -32,8 +32,15 @@ uint64_t TranspositionTable::sizeFor(uint64_t bytes) {
 
 void TranspositionTable::resize(uint64_t bytes) {
     const uint64_t n = sizeFor(bytes);
-    mask = n - 1;
+    // The mask follows the entries only once they are there: a size refused leaves
+    // both as they were.
     entry.resize(n + 2);
+    mask = n - 1;
+}
+
+void TranspositionTable::restoreSize(uint64_t entries) {
+    entry.resize(entries);
+    mask = entries > 2 ? entries - 3 : 0;
 }
 
 void TranspositionTable::clear() {

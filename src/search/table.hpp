@@ -124,6 +124,9 @@ struct TranspositionTable {
     // n + 2 entries; the entries kept, new ones zero, every page of a larger table
     // written before it returns; a smaller one gives its pages back.
     void resize(uint64_t bytes);
+    // Back to a count of entries the table had before (0: none), from a larger size
+    // taken since: it shrinks, which needs no memory, and keeps what it holds.
+    void restoreSize(uint64_t entries);
     // Every entry zero (a large table by several threads), then date 1.
     void clear();
     // The date of a new search: 1 to 63, then 1 again. Nothing is rewritten when the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "board/searchable.hpp"
 #include "search/eval.hpp"
@@ -36,7 +38,11 @@ void Task::clone(Search* owner, uint32_t taskId) {
     stop.store(true, std::memory_order_release);
     search = owner;
     tt = owner->tt;
-    eval = std::make_unique<Eval>(tt ? uint64_t(tt->entry.size()) : 0);
+    // A task set up again keeps its evaluator, which then takes no new memory: only a
+    // new task needs one.
+    const uint64_t tableEntries = tt ? uint64_t(tt->entry.size()) : 0;
+    if (eval) eval->renew(tableEntries);
+    else eval = std::make_unique<Eval>(tableEntries);
     for (auto& k : killer) k[0] = k[1] = 0;
     std::fill(std::begin(refutation), std::end(refutation), Move(0));
     history.clear();
@@ -52,7 +58,9 @@ void Task::clone(Search* owner, uint32_t taskId) {
 template <Copy C>
 void Task::position(const Board& root) {
     static_assert(C == Copy::on);
-    board = root.dup();
+    // The task's own board takes the copy: placing a position takes no memory.
+    if (board) *board = root;
+    else board = root.dup();
     // Every ply the search adds takes a record of the board's stack.
     plyLimit = std::min(maxPly, Board::stackSize - 1 - board->ply);
 
@@ -125,9 +133,29 @@ bool Task::persist(int d) const {
 }
 
 void Search::resize(uint64_t bytes) {
+    // All or nothing. The table and the caches grow in place, what they hold kept, so
+    // that a size refused halfway goes back by shrinking them (which needs no memory)
+    // to exactly what they were; the caches are emptied only once every part has its
+    // new size.
+    const uint64_t oldEntries = tt->entry.size();
+    const uint64_t length = Eval::cacheLength(bytes);
+    std::vector<uint64_t> oldLength(task.size());
     tt->resize(bytes);
+    size_t done = 0;
+    try {
+        for (; done < task.size(); ++done) {
+            if (!task[done]->eval) continue;
+            oldLength[done] = task[done]->eval->cacheSize();
+            task[done]->eval->setCacheSize(length);
+        }
+    } catch (const std::bad_alloc&) {
+        for (size_t i = 0; i < done; ++i)
+            if (task[i]->eval) task[i]->eval->setCacheSize(oldLength[i]);
+        tt->restoreSize(oldEntries);
+        throw;
+    }
     for (auto& t : task)
-        if (t->eval) t->eval->resizeCache(bytes);
+        if (t->eval) t->eval->clearCache();
     if (message && message->isLogging()) {
         const uint64_t n = tt->entry.size();
         message->log<'#'>("Transposition: size = ", n * sizeof(Entry), ", entries = ", n);
@@ -137,10 +165,24 @@ void Search::resize(uint64_t bytes) {
 void Search::setTaskCount(size_t count) {
     count = std::clamp<size_t>(count, 1, maxTasks);
     const size_t old = task.size();
-    task.resize(count);
-    for (size_t i = old; i < count; ++i) {
-        task[i] = std::make_unique<Task>();
-        task[i]->clone(this, static_cast<uint32_t>(i));
+    if (count > old) {
+        // Every new task gets its records, its evaluator and its board here, so that
+        // setting the tasks up and placing the position afterwards take no memory. A
+        // count whose tasks cannot all be had leaves the tasks as they were.
+        try {
+            task.resize(count);
+            for (size_t i = old; i < count; ++i) {
+                auto added = std::make_unique<Task>();
+                added->clone(this, static_cast<uint32_t>(i));
+                added->board = std::make_unique<Board>();
+                task[i] = std::move(added);
+            }
+        } catch (...) {
+            task.resize(old);
+            throw;
+        }
+    } else {
+        task.resize(count);
     }
     mainTask = task[0].get();
     eval = mainTask->eval.get();

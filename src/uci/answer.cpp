@@ -7,6 +7,7 @@
 // "stop" or "ponderhit" that no search waits for is passed over in silence.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <thread>
 
 #include "uci/uci.hpp"
@@ -75,7 +76,7 @@ void Uci::go(std::string_view text) {
         }
         return;
     }
-    lateAnswer = answer();
+    lateAnswer = answerWithin();
     lateAnswerOnPonderhit = pondering && !search.ponderhitTaken;
     // Should the "ponderhit" come, the answer is played at once.
     ponderHitCounts = lateAnswerOnPonderhit && std::isfinite(search.option.time.budget());
@@ -128,6 +129,27 @@ std::string Uci::answer() {
     return joinParts("bestmove ", toPan(best));
 }
 
-void Uci::bestmove() { message.send(answer()); }
+std::string Uci::moveAlone() const {
+    // "bestmove e7e8q" fits in the text's own room: this line needs no memory.
+    const Task& main = *search.mainTask;
+    return joinParts("bestmove ", toPan(main.moves.end > 0 ? main.moves.item[0].move : Move(0)));
+}
+
+std::string Uci::answerWithin() {
+    try {
+        return answer();
+    } catch (const std::bad_alloc&) {
+        return moveAlone();  // the search's answer is never lost for lack of memory
+    }
+}
+
+void Uci::bestmove() {
+    const std::string line = answerWithin();
+    try {
+        message.send(line);
+    } catch (const std::bad_alloc&) {
+        message.send(moveAlone());  // nothing was sent: the move alone goes instead
+    }
+}
 
 }  // namespace kovalt

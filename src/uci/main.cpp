@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "uci/uci.hpp"
+#include "util/memory.hpp"
 
 int main() {
     using namespace kovalt;
     // A closed standard output then fails a write (the loop ends) instead of killing
     // the process in the middle of a line.
     std::signal(SIGPIPE, SIG_IGN);
+    useOneAllocatorPool();
     try {
         Message message("engine");
         auto board = std::make_unique<Board>();

@@ -19,17 +19,13 @@ constexpr uint64_t bytesPerMegabyte = uint64_t(1) << 20;
 
 void Uci::resize(uint64_t mb) {
     mb = std::clamp<uint64_t>(mb, 1, hashMax);
-    const uint64_t oldBytes = search.tt->entry.empty() ? 0 : (search.tt->entry.size() - 2) * sizeof(Entry);
     try {
         search.resize(mb * bytesPerMegabyte);
     } catch (const std::bad_alloc&) {
-        // Memory for the new size could not be had: the old size stays.
-        if (oldBytes > 0) search.resize(oldBytes);
+        // The search has put every part back as it was.
         throw std::runtime_error("not enough memory for a table of " + std::to_string(mb) +
                                  " MB; the table keeps its size");
     }
-    // The pawn caches of a smaller table leave their old blocks free in the allocator.
-    releaseFreeMemory();
 }
 
 void Uci::threads(int n) {
@@ -37,18 +33,18 @@ void Uci::threads(int n) {
     const size_t old = search.task.size();
     try {
         search.setTaskCount(static_cast<size_t>(n));
-        // Every task, old or new, starts afresh.
-        for (size_t i = 0; i < search.task.size(); ++i) search.task[i]->clone(&search, static_cast<uint32_t>(i));
-        search.mainTask = search.task[0].get();
-        search.eval = search.mainTask->eval.get();
-    } catch (...) {
-        if (old > 0) search.setTaskCount(old);
-        placeTasks();
-        throw;
+    } catch (const std::bad_alloc&) {
+        // The tasks that were there are untouched.
+        throw std::runtime_error("not enough memory for " + std::to_string(n) + " search threads; the search keeps " +
+                                 std::to_string(old));
     }
+    // Every task, old or new, starts afresh; none takes memory for it now.
+    for (size_t i = 0; i < search.task.size(); ++i) search.task[i]->clone(&search, static_cast<uint32_t>(i));
+    search.mainTask = search.task[0].get();
+    search.eval = search.mainTask->eval.get();
     placeTasks();
-    // The tasks dropped and the evaluators replaced leave their memory free in the
-    // allocator, which would otherwise keep it for the process's life.
+    // The tasks dropped leave their memory free in the allocator, which would otherwise
+    // keep it for the process's life.
     releaseFreeMemory();
 }
 

@@ -203,6 +203,10 @@ public:
 
     // The "bestmove" line of the search that has just ended.
     std::string answer();
+    // The same, or the move alone when memory for more cannot be had.
+    std::string answerWithin();
+    // "bestmove" and the move alone, a line made without memory from the heap.
+    std::string moveAlone() const;
     // Sends the answer that a ponder or infinite search keeps for its "stop", if any;
     // the answer of a ponder search sent so is not played (see play).
     void sendLateAnswer();

@@ -167,4 +167,10 @@ void releaseFreeMemory() {
 #endif
 }
 
+void useOneAllocatorPool() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 }  // namespace kovalt

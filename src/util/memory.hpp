@@ -83,4 +83,13 @@ private:
 // objects have been released, for instance the search tasks of a lower thread count).
 void releaseFreeMemory();
 
+// Keeps the general allocator to one pool for every thread. By default it gives each
+// new thread that allocates or frees anything a pool of its own, up to eight per core,
+// and each pool holds 64 MB of address space for the rest of the process: under a
+// limit on address space (ulimit -v) the pools, not the engine's tables, took the room
+// of search threads, and the threads that write a growing table left pools behind even
+// when the size was refused. The search allocates nothing per node, so its threads do
+// not wait for each other on the one pool. For a program's start, before its threads.
+void useOneAllocatorPool();
+
 }  // namespace kovalt

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -168,21 +169,30 @@ public:
 
     // --- output and log ----------------------------------------------------------
     // One line on the output, whole and flushed, then the same line in the log with '>'.
+    // Once the line is out, nothing throws for lack of memory: a caller that falls
+    // back to a shorter line then never sends both.
     template <LinePart... Parts>
         requires(sizeof...(Parts) > 0)
     void send(const Parts&... parts) {
         const std::string text = joinParts(parts...);
         writeOutput(text);
-        writeLog('>', text);
+        try {
+            writeLog('>', text);
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // One log line with the given tag ('<' received, '>' sent, '#' note); nothing
-    // while logging is off.
+    // while logging is off. A line that cannot get the memory for its text is left
+    // out of the log: the log never costs the work it records.
     template <char Tag, LinePart... Parts>
         requires(sizeof...(Parts) > 0)
     void log(const Parts&... parts) {
         if (!isLogging()) return;
-        writeLog(Tag, joinParts(parts...));
+        try {
+            writeLog(Tag, joinParts(parts...));
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // Opens "<name>-<pid>.log" in the working directory, emptied, unless logging is on.
