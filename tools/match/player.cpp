@@ -93,31 +93,23 @@ void Player::ponder(const std::string& position, const std::string& go) {
 }
 
 Player::Answer Player::ponderhit(double limitSeconds, const InfoSink& sink) {
+    return endPondering("ponderhit", limitSeconds, sink);
+}
+
+Player::Answer Player::stopPondering(double limitSeconds) { return endPondering("stop", limitSeconds, {}); }
+
+Player::Answer Player::endPondering(std::string_view command, double limitSeconds, const InfoSink& sink) {
     pondering_ = false;
     Chrono chrono;
     try {
         chrono.start();
-        engine_.send("ponderhit");
+        engine_.send(command);
     } catch (const EngineError&) {
         Answer answer;
         answer.kind = Answer::Kind::crash;
         return answer;
     }
     return await(chrono, limitSeconds, sink);
-}
-
-Player::Answer Player::stopPondering(double limitSeconds) {
-    pondering_ = false;
-    Chrono chrono;
-    try {
-        chrono.start();
-        engine_.send("stop");
-    } catch (const EngineError&) {
-        Answer answer;
-        answer.kind = Answer::Kind::crash;
-        return answer;
-    }
-    return await(chrono, limitSeconds, {});
 }
 
 Player::Answer Player::await(const Chrono& chrono, double limitSeconds, const InfoSink& sink) {

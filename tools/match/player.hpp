@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,8 @@ private:
     std::string readUntil(std::string_view wanted, Chrono::Clock::time_point deadline, bool prefix);
     // Reads up to "bestmove" within the limit, the seconds counted on `chrono`.
     Answer await(const Chrono& chrono, double limitSeconds, const InfoSink& sink);
+    // Sends the line that ends a ponder search and waits for its answer, timed from it.
+    Answer endPondering(std::string_view command, double limitSeconds, const InfoSink& sink);
     bool pondering_ = false;
 
     EngineSpec spec_;
