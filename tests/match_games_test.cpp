@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -125,7 +127,10 @@ TEST(MatchGames, APonderingEngineIsAskedAsItsModeSays) {
         Ponder mode;
         const char* white;  // the answers to every "go", "go ponder" included, in turn
         size_t plainGos, ponderGos, ponderhits, stops;
-        const char* firstPonderClock;
+        // The white clock of the first "go ponder", in ms: with "ponderhit" the clock
+        // after the move (its lost second and its answer's cost, which a busy machine or a
+        // sanitizer build makes anything up to seconds), with "stop" the one before it.
+        long firstPonderLeast, firstPonderMost;
     };
     const char* out = "bestmove g1f3 ponder g8f6\n";
     const char* back = "bestmove f3g1 ponder f6g8\n";
@@ -139,8 +144,8 @@ TEST(MatchGames, APonderingEngineIsAskedAsItsModeSays) {
     const std::string hit = blocks({out, back, out, back, out});
     const std::string stop = blocks({out, back, back, out, out, back, back, out});
     const PonderCase cases[] = {
-        {Ponder::hit, hit.c_str(), 1, 4, 3, 0, "go ponder wtime 59"},
-        {Ponder::stop, stop.c_str(), 4, 4, 0, 3, "go ponder wtime 60000 "},
+        {Ponder::hit, hit.c_str(), 1, 4, 3, 0, 50000, 59000},
+        {Ponder::stop, stop.c_str(), 4, 4, 0, 3, 60000, 60000},
     };
     for (const PonderCase& c : cases) {
         SCOPED_TRACE(c.mode == Ponder::hit ? "hit" : "stop");
@@ -174,7 +179,10 @@ TEST(MatchGames, APonderingEngineIsAskedAsItsModeSays) {
         const auto firstPonder = std::find_if(lines.begin(), lines.end(),
                                               [](const std::string& l) { return l.rfind("go ponder", 0) == 0; });
         ASSERT_NE(firstPonder, lines.end());
-        EXPECT_EQ(firstPonder->rfind(c.firstPonderClock, 0), 0u) << *firstPonder;
+        ASSERT_EQ(firstPonder->rfind("go ponder wtime ", 0), 0u) << *firstPonder;
+        const long wtime = std::stol(firstPonder->substr(std::string_view("go ponder wtime ").size()));
+        EXPECT_GE(wtime, c.firstPonderLeast) << *firstPonder;
+        EXPECT_LE(wtime, c.firstPonderMost) << *firstPonder;
     }
 }
 
