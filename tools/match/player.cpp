@@ -73,17 +73,14 @@ void Player::newGame() {
 
 Player::Answer Player::think(const std::string& position, const std::string& go, double limitSeconds,
                              const InfoSink& sink) {
-    Chrono chrono;
     try {
         engine_.send(position);
-        chrono.start();
-        engine_.send(go);
     } catch (const EngineError&) {
         Answer answer;
         answer.kind = Answer::Kind::crash;
         return answer;
     }
-    return await(chrono, limitSeconds, sink);
+    return sendTimed(go, limitSeconds, sink);
 }
 
 void Player::ponder(const std::string& position, const std::string& go) {
@@ -93,13 +90,16 @@ void Player::ponder(const std::string& position, const std::string& go) {
 }
 
 Player::Answer Player::ponderhit(double limitSeconds, const InfoSink& sink) {
-    return endPondering("ponderhit", limitSeconds, sink);
+    pondering_ = false;
+    return sendTimed("ponderhit", limitSeconds, sink);
 }
 
-Player::Answer Player::stopPondering(double limitSeconds) { return endPondering("stop", limitSeconds, {}); }
-
-Player::Answer Player::endPondering(std::string_view command, double limitSeconds, const InfoSink& sink) {
+Player::Answer Player::stopPondering(double limitSeconds) {
     pondering_ = false;
+    return sendTimed("stop", limitSeconds, {});
+}
+
+Player::Answer Player::sendTimed(std::string_view command, double limitSeconds, const InfoSink& sink) {
     Chrono chrono;
     try {
         chrono.start();

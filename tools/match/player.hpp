@@ -86,8 +86,9 @@ private:
     std::string readUntil(std::string_view wanted, Chrono::Clock::time_point deadline, bool prefix);
     // Reads up to "bestmove" within the limit, the seconds counted on `chrono`.
     Answer await(const Chrono& chrono, double limitSeconds, const InfoSink& sink);
-    // Sends the line that ends a ponder search and waits for its answer, timed from it.
-    Answer endPondering(std::string_view command, double limitSeconds, const InfoSink& sink);
+    // Sends the line that asks for an answer ("go", "ponderhit", "stop") and waits for
+    // the answer, timed from that line.
+    Answer sendTimed(std::string_view command, double limitSeconds, const InfoSink& sink);
     bool pondering_ = false;
 
     EngineSpec spec_;
