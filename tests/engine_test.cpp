@@ -65,7 +65,6 @@ TEST(EngineInfo, ReadsAFullLine) {
     ASSERT_EQ(r.pv.n, 2);
     EXPECT_EQ(r.pv.move[0], fromPan("e2e4"));
     EXPECT_EQ(r.pv.move[1], fromPan("e7e5"));
-    EXPECT_DOUBLE_EQ(r.lockTime, 1.5);
 }
 
 TEST(EngineInfo, MateCodesAndClamps) {
@@ -79,9 +78,25 @@ TEST(EngineInfo, MateCodesAndClamps) {
     EXPECT_EQ(Engine::mateDistance(matedInPlies(maxMatePly)), -(maxMatePly / 2));
     EXPECT_FALSE(Engine::mateDistance(maxStaticScore).has_value());
     EXPECT_FALSE(Engine::mateDistance(Engine::Info::noScore).has_value());
-    // Mate distances the code cannot hold do not wrap around.
-    EXPECT_EQ(read("score mate 2147483647").score, INT32_MIN + 1);
-    EXPECT_EQ(read("score mate -2147483648").score, INT32_MAX);
+    // A count beyond the longest mate is held there, a mate of the same side; a
+    // centipawn score, however large, is held below the mates.
+    const struct {
+        const char* score;
+        int32_t code;
+    } held[] = {
+        {"mate 20000", mateInPlies(maxMatePly)},
+        {"mate 2147483648", mateInPlies(maxMatePly)},
+        {"mate 9223372036854775807", mateInPlies(maxMatePly)},
+        {"mate -9223372036854775808", matedInPlies(maxMatePly - 1)},
+        {"cp 29996", maxStaticScore},
+        {"cp 31744", maxStaticScore},
+        {"cp 99999999999", maxStaticScore},
+        {"cp -9223372036854775808", -maxStaticScore},
+    };
+    for (const auto& c : held) {
+        EXPECT_EQ(read(std::string("score ") + c.score).score, c.code) << c.score;
+        EXPECT_EQ(Engine::mateDistance(c.code).has_value(), std::string(c.score).starts_with("mate")) << c.score;
+    }
     EXPECT_EQ(read("multipv 0").multiPv, 0);
     EXPECT_EQ(read("multipv -3").multiPv, 0);
     EXPECT_EQ(read("multipv 300").multiPv, 255);
@@ -126,10 +141,10 @@ TEST(EngineInfo, UnreadableFieldsArePassedOverAndTheRestCounts) {
         {"depth 7 score cp 12 time 9223372036854775808 nodes 2000 pv e2e4", 7, 12, 0, 2000,
          "'time 9223372036854775808': conversion error: '9223372036854775808' is not a 64-bit integer"},
         // Wide values read: a time beyond 32 bits of milliseconds, a depth beyond them
-        // (held at the deepest depth kept), a score beyond them (held within 32 bits).
+        // (held at the deepest depth kept), a score beyond them (held below the mates).
         {"depth 7 score cp 12 time 2147483648 nodes 2000 pv e2e4", 7, 12, 2147483.648, 2000, ""},
         {"depth 3000000000 score cp 12" + rest, int32_t(Engine::Info::maxDepth), 12, 1.5, 2000, ""},
-        {"depth 7 score cp -3000000000" + rest, 7, INT32_MIN + 1, 1.5, 2000, ""},
+        {"depth 7 score cp -3000000000" + rest, 7, -maxStaticScore, 1.5, 2000, ""},
         {"depth 7 score cp 12 nodes 18446744073709551615 time 1500 pv e2e4", 7, 12, 1.5, UINT64_MAX, ""},
     };
     for (const auto& c : cases) {
@@ -164,12 +179,20 @@ TEST(EngineInfo, ShortLinesAndFreeTextReadNothing) {
 }
 
 TEST(EngineInfo, LockTimeOnlyWhenTheFirstMoveChanges) {
-    Engine::Info r = read("time 100 score cp 5 pv e2e4");
-    EXPECT_DOUBLE_EQ(r.lockTime, 0.1);
-    r.read(tokens("time 300 pv e2e4 e7e5"));
-    EXPECT_DOUBLE_EQ(r.lockTime, 0.1);
-    r.read(tokens("time 500 pv d2d4"));
-    EXPECT_DOUBLE_EQ(r.lockTime, 0.5);
+    Engine::Lead lead;
+    EXPECT_DOUBLE_EQ(lead.lockTime(fromPan("e2e4"), 2.0), 2.0);
+    lead.follow(read("time 100 score cp 5 pv e2e4"));
+    EXPECT_DOUBLE_EQ(lead.lockTime(fromPan("e2e4"), 2.0), 0.1);
+    for (const char* line : {"time 300 score cp 5 pv e2e4 e7e5", "time 400 multipv 2 score cp 1 pv d2d4",
+                             "time 450 depth 9 score cp 5"})
+        lead.follow(read(line));
+    EXPECT_DOUBLE_EQ(lead.lockTime(fromPan("e2e4"), 2.0), 0.1);
+    EXPECT_DOUBLE_EQ(lead.lockTime(fromPan("d2d4"), 2.0), 2.0);
+    lead.follow(read("time 500 score cp 5 pv d2d4"));
+    EXPECT_DOUBLE_EQ(lead.lockTime(fromPan("d2d4"), 2.0), 0.5);
+    lead.follow(read("time 700 score cp 5 pv e2e4"));
+    EXPECT_DOUBLE_EQ(lead.lockTime(fromPan("e2e4"), 2.0), 0.7);
+    EXPECT_DOUBLE_EQ(lead.lockTime(0, 2.0), 2.0);
 }
 
 class EngineDialogue : public ::testing::Test {
@@ -348,12 +371,17 @@ TEST_F(EngineDialogue, AcceptsNewerOrDeeperScoredLines) {
     EXPECT_TRUE(has(received(dir), "go depth 8 movetime 2500"));
 }
 
-TEST_F(EngineDialogue, LockTimeOfTheLastLineWhenThePvStartsWithTheMove) {
+// The lock time is when the answer came to lead for good: the first line of the run of
+// main lines, up to "bestmove", that begin with it. A new search starts afresh.
+TEST_F(EngineDialogue, LockTimeOfTheFirstLineOfTheRunThatEndsWithTheMove) {
     const std::string path = scriptedEngine(dir,
         "on go\n"
         "info depth 1 score cp 10 time 100 pv d2d4\n"
         "info depth 2 score cp 10 time 300 pv e2e4\n"
         "info depth 3 score cp 10 time 700 pv e2e4 e7e5\n"
+        "bestmove e2e4\n"
+        "on go\n"
+        "info depth 1 score cp 10 time 50 pv d2d4\n"
         "bestmove e2e4\n");
     Engine engine(path);
     engine.start();
@@ -361,7 +389,10 @@ TEST_F(EngineDialogue, LockTimeOfTheLastLineWhenThePvStartsWithTheMove) {
     Chrono chrono{};
     engine.go("", chrono);
     EXPECT_EQ(engine.awaitBestMove(chrono, false), fromPan("e2e4"));
-    EXPECT_DOUBLE_EQ(engine.info[0].lockTime, 0.7);
+    EXPECT_DOUBLE_EQ(engine.info[0].lockTime, 0.3);
+    engine.go("", chrono);
+    EXPECT_EQ(engine.awaitBestMove(chrono, false), fromPan("e2e4"));
+    EXPECT_DOUBLE_EQ(engine.info[0].lockTime, engine.info[0].time);
     engine.quit();
 }
 

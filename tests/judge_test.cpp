@@ -10,6 +10,7 @@
 #include "board/board.hpp"
 #include "runner/text.hpp"
 #include "util/convert.hpp"
+#include "util/score.hpp"
 #include "capture.hpp"
 
 using namespace kovalt;
@@ -144,15 +145,11 @@ TEST(Judge, MateParts) {
         {"3", 250, "; mate in 3, not found:  0 mates found"},
         {"3", Engine::Info::noScore, "; mate in 3, not found:  0 mates found"},
         {" 3 ", Engine::mateCode(3), "; mate in 3, found in 3:  1 mates found"},
-        {"-2", Engine::mateCode(-2), "; mated in 2, found in 2:  1 mates found"},
-        // Mated: holding out longer than asked is the better result.
-        {"-2", Engine::mateCode(-4), "; mated in 2, better found in 4:  1 mates found"},
-        {"-2", Engine::mateCode(-1), "; mated in 2, not found in 1:  0 mates found"},
-        {"0", 0, "; mated in 0, not found:  0 mates found"},
         // A mate of the wrong side is no mate found, however short.
         {"1", Engine::mateCode(-1), "; mate in 1, not found:  0 mates found"},
         {"3", Engine::mateCode(-2), "; mate in 3, not found:  0 mates found"},
-        {"-2", Engine::mateCode(3), "; mated in 2, not found:  0 mates found"},
+        // A centipawn score is never a mate, however large.
+        {"3", maxStaticScore, "; mate in 3, not found:  0 mates found"},
     };
     for (const auto& c : cases) {
         const std::string out = judgeLine(std::string(kq) + " dm " + c.dm + ";", "b1b7", record(c.score));
@@ -162,18 +159,31 @@ TEST(Judge, MateParts) {
     }
 }
 
-TEST(Judge, UnreadableMateNumberIsReportedAndGivesNoVerdict) {
-    for (const char* dm : {"x", "99999999999", " ", "1.5", "+-2"}) {
+TEST(Judge, MateNumberThatIsNoPositiveCountIsReportedAndGivesNoVerdict) {
+    const std::string noCount = "' in dm is not a number of moves: no mate verdict for this position\n";
+    const std::string notPositive = "' in dm is not a positive number of moves: no mate verdict for this position\n";
+    const struct {
+        const char* dm;
+        std::string fault;
+    } cases[] = {
+        {"x", "x" + noCount},
+        {"99999999999", "99999999999" + noCount},
+        {" ", noCount},
+        {"1.5", "1.5" + noCount},
+        {"+-2", "+-2" + noCount},
+        {"0", "0" + notPositive},
+        {" -3 ", "-3" + notPositive},
+        {"-2147483648", "-2147483648" + notPositive},
+    };
+    for (const auto& c : cases) {
         Judge judge;
         Capture faults;
         judge.report = {faults.file(), "t.epd:7: "};
-        const std::string line = std::string(kq) + " bm Qb7#; dm " + dm + ";";
-        EXPECT_EQ(judgeLine(judge, line, "b1b7", record(Engine::mateCode(1))),
+        const std::string line = std::string(kq) + " bm Qb7#; dm " + c.dm + ";";
+        EXPECT_EQ(judgeLine(judge, line, "b1b7", record(Engine::mateCode(-1))),
                   "found Qb7#; expected = [\"Qb7#\"]:  1 best moves found / 1 problems (100.00%);\n")
-            << dm;
-        const std::string text = strip(dm).empty() ? "" : std::string(strip(dm));
-        EXPECT_EQ(faults.text(), "t.epd:7: '" + text + "' in dm is not a number of moves: no mate verdict for this "
-                                 "position\n");
+            << c.dm;
+        EXPECT_EQ(faults.text(), "t.epd:7: '" + c.fault);
         EXPECT_EQ(judge.mate.absent, 1u);
         EXPECT_EQ(judge.mate.found + judge.mate.missed, 0u);
     }

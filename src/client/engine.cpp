@@ -32,20 +32,13 @@ constexpr size_t lastReadBytes = size_t{1} << 20;
 
 constexpr double mbPerGB = 1024;
 
-int32_t clampTo32(int64_t v) {
-    // The most negative value means "no score"; a mate code never becomes it.
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
-}
-
 std::string secondsText(WaitBound::Duration time) {
     return general(std::chrono::duration<double>(time).count()) + " s";
 }
 
 }  // namespace
 
-int32_t Engine::mateCode(int64_t n) {
-    return clampTo32(scoreOfMateMoves(n));
-}
+int32_t Engine::mateCode(int64_t n) { return scoreOfMateMoves(n); }
 
 std::optional<int32_t> Engine::mateDistance(int32_t score) {
     if (!isMateScore(score) || score == Info::noScore) return std::nullopt;
@@ -54,14 +47,15 @@ std::optional<int32_t> Engine::mateDistance(int32_t score) {
 
 std::vector<std::string> Engine::Info::read(const std::vector<std::string_view>& tokens) {
     std::vector<std::string> passedOver;
-    const Move first = pv.n > 0 ? pv.move[0] : 0;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
         const std::string_view key = tokens[i], value = tokens[i + 1];
         // One field that does not read costs that field only: engines differ in what
         // they write, and the rest of the line still tells the search's progress.
         try {
             if (key == "cp") {
-                score = clampTo32(toLong(value));
+                // Engines report won endings and tablebase wins in large centipawn
+                // figures; held below the mates, such a score is never read as one.
+                score = static_cast<int32_t>(std::clamp<int64_t>(toLong(value), -maxStaticScore, maxStaticScore));
             } else if (key == "mate") {
                 const int64_t n = toLong(value);
                 if (n != 0) score = mateCode(n);
@@ -77,7 +71,6 @@ std::vector<std::string> Engine::Info::read(const std::vector<std::string_view>&
             } else if (key == "pv") {
                 pv.n = 0;
                 for (size_t j = i + 1; j < tokens.size() && pv.n < 128; ++j) pv.move[pv.n++] = fromPan(tokens[j]);
-                if ((pv.n > 0 ? pv.move[0] : 0) != first) lockTime = time;
             } else if (key == "string") {
                 // Free text runs to the end of the line; its words are not keys.
                 break;
@@ -339,8 +332,19 @@ void Engine::setPosition(std::string_view fen) {
     waitReady();
 }
 
+void Engine::Lead::follow(const Info& line) {
+    if (line.multiPv != 0 || line.pv.n == 0 || line.pv.move[0] == move) return;
+    move = line.pv.move[0];
+    since = line.time;
+}
+
+double Engine::Lead::lockTime(Move answer, double answeredAt) const {
+    return answer != 0 && answer == move ? since : answeredAt;
+}
+
 void Engine::go(std::string_view limits, Chrono& chrono) {
     info.fill(Info{});
+    lead = Lead{};
     chrono.start();
     send("go", limits);
 }
@@ -382,6 +386,7 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
             Info& kept = info[static_cast<size_t>(r.multiPv)];
             if ((r.time > kept.time || r.depth > kept.depth) && r.score != Info::noScore) {
                 if (verbose) writeTableRow(stdout, r, *board);
+                lead.follow(r);
                 kept = r;
             }
         }
@@ -390,7 +395,7 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
     info[0].time = chrono.time();
     rest.remove_prefix(9);
     const Move mv = fromPan(strip(rest));
-    if (mv != (info[0].pv.n > 0 ? info[0].pv.move[0] : 0)) info[0].lockTime = info[0].time;
+    info[0].lockTime = lead.lockTime(mv, info[0].time);
     if (verbose) writeBestMoveLine(stdout, mv, *board);
     return mv;
 }

@@ -47,7 +47,8 @@ public:
 
         uint64_t nodes = 0;
         double time = 0.0;      // seconds
-        double lockTime = 0.0;  // seconds
+        // Seconds; set in record 0 once "bestmove" has come (class Lead).
+        double lockTime = 0.0;
         int32_t score = noScore;  // centipawns or a mate code
         int32_t depth = 0;
         int32_t multiPv = 0;
@@ -57,6 +58,22 @@ public:
         // read is passed over, the rest of the line still counts; returns one note for
         // each field passed over ("'key value': why").
         std::vector<std::string> read(const std::vector<std::string_view>& tokens);
+    };
+
+    // Since when the engine's answer has led: the lock time. A search's main line
+    // (MultiPV line 1) keeps the same first move over an unbroken run of lines; the
+    // answer's lock time is the "time" of the first line of the run that lasts up to
+    // "bestmove", when that run begins with the answer. Lines of other MultiPV lines,
+    // and lines without a pv, neither start nor break a run.
+    struct Lead {
+        Move move = 0;      // the first move of the main line's latest pv; 0 for none yet
+        double since = 0;   // seconds: the time of the first line of its run
+
+        // Takes one accepted line of the search.
+        void follow(const Info& line);
+        // The lock time of the answer: since when it has led, or the time of the
+        // answer itself when the main line did not end with it.
+        double lockTime(Move answer, double answeredAt) const;
     };
 
     // How long the engine gets before it is taken for hung. Only a search without a
@@ -108,6 +125,7 @@ public:
     bool canClearHash = false;
     std::string name;
     std::array<Info, Info::maxMultiPv> info{};
+    Lead lead;  // of the current search
     Patience patience;
     // The Hash the engine holds once the handshake has set it, in MB; 0 when the engine
     // announced none.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "runner/table.hpp"
 #include "runner/text.hpp"
 #include "util/convert.hpp"
-#include "util/score.hpp"
 
 namespace kovalt {
 
@@ -196,30 +194,35 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
     }
 
     const std::string_view dm = operationValue(line, " dm ");
-    const std::optional<int32_t> mateIn =
+    std::optional<int32_t> mateIn =
         dm.empty() ? std::nullopt
                    : readNumber(strip(dm), report, "in dm is not a number of moves: no mate verdict for this position");
+    // "dm" asks the side to move to mate; a count below 1 asks for nothing to find.
+    if (mateIn && *mateIn < 1) {
+        std::string fault = "'";
+        fault += strip(dm);
+        fault += "' in dm is not a positive number of moves: no mate verdict for this position";
+        report(fault);
+        mateIn.reset();
+    }
     if (!mateIn) {
         ++mate.absent;
     } else {
         const int64_t n = *mateIn;
-        // No mate found: a distance beyond every mate.
-        const int64_t d = Engine::mateDistance(record.score).value_or(mateScore);
-        if (!quiet) std::fprintf(out, "; %s %lld, ", n >= 1 ? "mate in" : "mated in", static_cast<long long>(std::llabs(n)));
-        // A mate of the side that "dm" asks for: the side to move mates for a positive
-        // number and is mated for one below 1. The engine being mated is no mate found.
-        const bool sameSide = n >= 1 ? d >= 1 : d < 0;
-        if (!quiet && d < n && d * n > 0) std::fputs("better ", out);
-        if (n < d || !sameSide) {
+        // Only a mate the engine announced for itself counts, as short as asked or
+        // shorter; a centipawn score is never a mate, however large.
+        const std::optional<int32_t> d = Engine::mateDistance(record.score);
+        const bool mates = d && *d >= 1;
+        if (!quiet) std::fprintf(out, "; mate in %lld, ", static_cast<long long>(n));
+        if (mates && *d <= n) {
+            if (!quiet) std::fprintf(out, "%sfound in %d", *d < n ? "better " : "", *d);
+            ++mate.found;
+        } else {
             if (!quiet) {
                 std::fputs("not found", out);
-                if (sameSide && std::llabs(d - n) <= 9)
-                    std::fprintf(out, " in %lld", static_cast<long long>(std::llabs(d)));
+                if (mates && *d - n <= 9) std::fprintf(out, " in %d", *d);
             }
             ++mate.missed;
-        } else {
-            if (!quiet) std::fprintf(out, "found in %lld", static_cast<long long>(std::llabs(d)));
-            ++mate.found;
         }
     }
 

@@ -64,9 +64,9 @@ struct Judge {
     FaultReport report;
 
     // Adds the position to the totals, judges the engine's move and writes the result
-    // line (unless quiet) and the MEA line (MEA mode, unless quiet). A " dm " number
-    // that does not read is reported and leaves the position without a mate verdict; a
-    // "c0" item whose points do not read is reported and passed over.
+    // line (unless quiet) and the MEA line (MEA mode, unless quiet). A " dm " that is
+    // not a positive number is reported and leaves the position without a mate verdict;
+    // a "c0" item whose points do not read is reported and passed over.
     void judge(Move mv, std::string_view line, Board& board, const Engine::Info& record, bool quiet, bool MEA,
                bool bonus, std::FILE* out);
     void writeSummary(bool MEA, std::FILE* out) const;

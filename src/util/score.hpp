@@ -35,10 +35,19 @@ constexpr int mateInPlies(int ply) { return mateScore - ply; }
 constexpr int matedInPlies(int ply) { return ply - mateScore; }
 constexpr bool isMateScore(int score) { return score >= mateBound || score <= -mateBound; }
 
+// The longest mates that "mate n" names on this scale, for either side: a longer count
+// is held there, so that it stays a mate of the same side.
+inline constexpr int longestMateMoves = (maxMatePly + 1) / 2;
+inline constexpr int longestMatedMoves = maxMatePly / 2;
+
 // The score of UCI's "mate n": n > 0, the side to move mates with its n-th move
-// (2n - 1 plies); n < 0, it is mated after -n moves (-2n plies). 64 bits, as the
-// runner reads n from an engine's text before it clamps the result.
-constexpr int64_t scoreOfMateMoves(int64_t n) { return n > 0 ? mateScore + 1 - 2 * n : -mateScore - 2 * n; }
+// (2n - 1 plies); n < 0, it is mated after -n moves (-2n plies). n is taken 64 bits
+// wide, as engines write it, and held within the longest mates before it is doubled.
+constexpr int scoreOfMateMoves(int64_t n) {
+    if (n > 0) return mateScore + 1 - 2 * static_cast<int>(n < longestMateMoves ? n : longestMateMoves);
+    return -mateScore - 2 * static_cast<int>(n > -longestMatedMoves ? n : -longestMatedMoves);
+}
+static_assert(scoreOfMateMoves(INT64_MAX) == mateBound && scoreOfMateMoves(INT64_MIN) <= -mateBound);
 // The n of UCI's "mate n" for a mate score (isMateScore); 0 when mated now.
 constexpr int mateMovesOf(int score) { return score > 0 ? (mateScore + 1 - score) / 2 : -((score + mateScore) / 2); }
 
