@@ -72,7 +72,8 @@ Options parseOptions(int argc, char** argv) {
 }
 
 bool timeBonus(const Options& o) {
-    // A depth of 127 or more sends no depth limit, yet any depth given but 127 drops the bonus.
+    // Only the default depth and node count leave the search to the move time alone; a
+    // depth above 127 sends no limit either, yet it drops the bonus as any other does.
     const Options defaults;
     return o.bonus && o.depth == defaults.depth && o.nodes == defaults.nodes;
 }
