@@ -11,7 +11,7 @@
 //
 //   clock_streams [--engine PATH]... [--moves N] [--base SECONDS] [--loss 0.1,0.3]
 //                 [--searches N]
-//   defaults: build/ondrel and stockfish, 20 moves of a 60 s game, losses 0.1 and 0.3 s,
+//   defaults: build/ondrel and /usr/games/stockfish, 20 moves of a 60 s game, losses 0.1 and 0.3 s,
 //   10 searches of each game.
 #include <algorithm>
 #include <cstdio>
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         };
         if (const auto status = readOptions(argc, argv, usage, take)) return *status;
         if (!losses.empty()) s.losses = losses;
-        if (s.engines.empty()) s.engines = {"build/ondrel", "stockfish"};
+        if (s.engines.empty()) s.engines = defaultEngines;
         std::printf("seconds from \"go\" to \"bestmove\"\n");
         for (const double loss : s.losses)
             for (const std::string& path : s.engines) lossyLink(s, path, loss);

@@ -19,6 +19,10 @@ namespace kovalt::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// The engines measured when none is named: ours, and Debian's stockfish by its full
+// path, since /usr/games is not on root's PATH.
+inline const std::vector<std::string> defaultEngines{"build/ondrel", "/usr/games/stockfish"};
+
 // Every read has this deadline, so a hung engine ends the run with a message.
 constexpr auto readDeadline = std::chrono::minutes(10);
 

@@ -9,7 +9,7 @@
 //
 //   first_searches [--engine PATH]... [--hash 64,2048] [--searches N] [--movetime MS]
 //                  [--ready 1024,4096] [--threads N]
-//   defaults: build/ondrel and stockfish, the lists above, 6 searches of 200 ms, 1 thread.
+//   defaults: build/ondrel and /usr/games/stockfish, the lists above, 6 searches of 200 ms, 1 thread.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
             else throw std::runtime_error("unknown option " + std::string(word));
         };
         if (const auto status = readOptions(argc, argv, usage, take)) return *status;
-        if (s.engines.empty()) s.engines = {"build/ondrel", "stockfish"};
+        if (s.engines.empty()) s.engines = defaultEngines;
         if (s.hash.empty()) throw std::runtime_error("empty --hash list");
         std::printf("first searches after ucinewgame: go movetime %d, %d searches, Threads %d\n", s.movetime,
                     s.searches, s.threads);
@@ -106,16 +106,16 @@ int main(int argc, char** argv) {
             std::vector<double> medians;
             for (const int mb : s.hash) {
                 const std::vector<double> nps = firstSearches(s, path, mb);
-                std::printf("%-16s Hash %5d  nps:", path.c_str(), mb);
+                std::printf("%-20s Hash %5d  nps:", path.c_str(), mb);
                 for (const double v : nps) std::printf(" %.0f", v);
                 medians.push_back(median(nps));
                 std::printf("  median %.0f\n", medians.back());
                 std::fflush(stdout);
             }
-            std::printf("%-16s ratio Hash %d / Hash %d: %.3f\n", path.c_str(), s.hash.back(), s.hash.front(),
+            std::printf("%-20s ratio Hash %d / Hash %d: %.3f\n", path.c_str(), s.hash.back(), s.hash.front(),
                         medians.front() > 0 ? medians.back() / medians.front() : 0.0);
             for (const int mb : s.ready)
-                std::printf("%-16s Hash %5d  ucinewgame to readyok: %.3f s\n", path.c_str(), mb,
+                std::printf("%-20s Hash %5d  ucinewgame to readyok: %.3f s\n", path.c_str(), mb,
                             newGameSeconds(s, path, mb));
             std::fflush(stdout);
         }

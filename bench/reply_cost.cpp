@@ -3,7 +3,7 @@
 // side. A short clock is lost on these costs, not on the searches' budgets.
 //
 //   reply_cost [--engine PATH]... [--go "go movetime 1"]... [--repeat N]
-//   defaults: build/ondrel and stockfish; go depth 1, go movetime 1, go movetime 10,
+//   defaults: build/ondrel and /usr/games/stockfish; go depth 1, go movetime 1, go movetime 10,
 //   go wtime 100 btime 100, go wtime 5 btime 5; 200 answers each.
 //
 // Each answer follows a "position" a ply further into a game the engine plays against
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
             else throw std::runtime_error("unknown option " + std::string(word));
         };
         if (const auto status = readOptions(argc, argv, usage, take)) return *status;
-        if (s.engines.empty()) s.engines = {"build/ondrel", "stockfish"};
+        if (s.engines.empty()) s.engines = defaultEngines;
         if (s.gos.empty())
             s.gos = {"go depth 1", "go movetime 1", "go movetime 10", "go wtime 100 btime 100", "go wtime 5 btime 5"};
         std::printf("milliseconds from \"go\" to \"bestmove\", %d answers each: min / median / 90 %% / max\n",
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         for (const std::string& go : s.gos)
             for (const std::string& path : s.engines) {
                 const Figures f = replies(path, go, s.repeat);
-                std::printf("%-24s %-16s %7.2f %7.2f %7.2f %7.2f\n", go.c_str(), path.c_str(), f.min, f.median, f.p90,
+                std::printf("%-24s %-20s %7.2f %7.2f %7.2f %7.2f\n", go.c_str(), path.c_str(), f.min, f.median, f.p90,
                             f.max);
                 std::fflush(stdout);
             }

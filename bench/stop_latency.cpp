@@ -11,7 +11,7 @@
 //
 //   stop_latency [--engine PATH]... [--setups 1:1,256:1,256:64] [--repeat N] [--fen FEN]
 //                [--delay MS]
-//   defaults: build/ondrel and stockfish, MultiPV:Threads 1:1, 256:1, 256:64, 5 runs;
+//   defaults: build/ondrel and /usr/games/stockfish, MultiPV:Threads 1:1, 256:1, 256:64, 5 runs;
 //   the figures are min / median / max.
 #include <algorithm>
 #include <cstdio>
@@ -131,12 +131,12 @@ int main(int argc, char** argv) {
             else throw std::runtime_error("unknown option " + std::string(word));
         };
         if (const auto status = readOptions(argc, argv, usage, take)) return *status;
-        if (s.engines.empty()) s.engines = {"build/ondrel", "stockfish"};
+        if (s.engines.empty()) s.engines = defaultEngines;
         std::printf("%s\nmilliseconds, %d runs each, stop and quit %lld ms in: min / median / max\n", s.fen.c_str(),
                     s.repeat, static_cast<long long>(s.delay.count()));
         for (const Setup& setup : s.setups)
             for (const std::string& path : s.engines) {
-                std::printf("MultiPV %3d, Threads %2d, %-16s", setup.multiPV, setup.threads, path.c_str());
+                std::printf("MultiPV %3d, Threads %2d, %-20s", setup.multiPV, setup.threads, path.c_str());
                 for (const Case c : cases) {
                     std::vector<double> ms;
                     for (int i = 0; i < s.repeat; ++i) ms.push_back(measure(path, setup, c, s.fen, s.delay));

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hasty_patience.hpp"
 #include "runner_helpers.hpp"
 #include "usage_text.hpp"
 
@@ -25,6 +26,7 @@ const std::string program = binaryDir() + "/kovalt";
 const std::string banner =
     "*** " + program + " threads: 1 depth: 127 time: inf, nodes: 18446744073709551615 memory: 256 MB ***\n";
 const std::string rule = std::string(66, '-') + "\n";
+const std::string version = "Kovalt 1.0 (c) 2026 the Kovalt developers\n";
 
 const char* const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
@@ -41,25 +43,71 @@ const std::string quick = "on go\ninfo depth 3 score cp 25 time 40 nodes 4000 pv
 
 }  // namespace
 
-TEST_F(Kovalt, UsageWithoutEngineOrFile) {
+// The help and the version line are asked for: status 0. A run without its engine or
+// its test file is a usage error: what is missing, the usage and status 1.
+TEST_F(Kovalt, HelpVersionAndMissingEngineOrFile) {
     const std::string path = engine(quick);
     const struct {
         std::vector<std::string> arguments;
-        std::string usage;
+        int status;
+        std::string out;
+        std::string err;
     } cases[] = {
-        {{}, expectedUsage()},
-        {{"--file", "x.epd", "--depth", "10"}, expectedUsage("10")},
-        {{"-e", path, "-f", "x.epd", "--help", "--loop", "4"}, expectedUsage("127", "4")},
-        {{"--version", "-e", path}, expectedUsage()},
-        {{"stray", "words"}, expectedUsage()},
+        {{"--help"}, 0, "", expectedUsage()},
+        {{"-e", path, "-f", "x.epd", "--help", "--loop", "4"}, 0, "", expectedUsage("127", "4")},
+        {{"--version"}, 0, version, ""},
+        {{"-V", "--depth", "10"}, 0, version, ""},
+        {{}, 1, "", "error: missing --engine and --file\n" + expectedUsage()},
+        {{"stray", "words"}, 1, "", "error: missing --engine and --file\n" + expectedUsage()},
+        {{"--file", "x.epd", "--depth", "10"}, 1, "", "error: missing --engine\n" + expectedUsage("10")},
+        {{"-e", path}, 1, "", "error: missing --file\n" + expectedUsage()},
+        {{"--version", "-e", path}, 1, version, "error: missing --file\n" + expectedUsage()},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.arguments);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.usage);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
     }
     EXPECT_EQ(enginePid(), -1) << "no engine may be started";
+}
+
+// What can be found wrong without the engine ends the run before it starts: the test
+// file, a negative count or limit, the time bonus without a move time.
+TEST_F(Kovalt, RefusedBeforeTheEngineStarts) {
+    const std::string path = engine(quick);
+    const std::string epd = file(std::string(start) + " bm e4; c0 \"e4=10\";\n");
+    const std::string bonus = "error: --bonus weighs the MEA points by the move time: it needs --movetime above 0\n";
+    const struct {
+        std::string file;
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {dir / "missing.epd", {}, "error: cannot open the file '" + (dir / "missing.epd") + "': No such file or directory\n"},
+        {dir / "missing.epd", {"--loop", "0"},
+         "error: cannot open the file '" + (dir / "missing.epd") + "': No such file or directory\n"},
+        {dir.path().string(), {}, "error: cannot open the file '" + dir.path().string() + "': Is a directory\n"},
+        {epd + "/x", {}, "error: cannot open the file '" + epd + "/x': Not a directory\n"},
+        {epd, {"--loop", "-1"}, "error: --loop must not be negative: -1\n"},
+        {epd, {"--depth", "-1"}, "error: --depth must not be negative: -1\n"},
+        {epd, {"--movetime", "-1"}, "error: --movetime must not be negative: -1\n"},
+        {epd, {"--nodes", "-1"}, "error: --nodes must not be negative: -1\n"},
+        {epd, {"--hash", "-5"}, "error: --hash must not be negative: -5\n"},
+        {epd, {"-c", "-1"}, "error: --cpu must not be negative: -1\n"},
+        {epd, {"--MEA", "--bonus"}, bonus},
+        {epd, {"-M", "-b", "-d", "127", "-t", "0"}, bonus},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"-e", path, "-f", c.file};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The engine writes its process id as it starts.
+    EXPECT_EQ(enginePid(), -1) << "no engine may be started";
+    EXPECT_FALSE(std::filesystem::exists(dir / "record.txt"));
 }
 
 TEST_F(Kovalt, OptionErrors) {
@@ -79,7 +127,7 @@ TEST_F(Kovalt, VersionThenBannerThenRun) {
     const std::string path = engine("on uci\nid name Quick One\nuciok\n" + quick);
     const Outcome r = run({"-V", "-e", path, "-f", file(std::string(start) + " bm e4;\n")});
     EXPECT_EQ(r.status, 0);
-    const std::string expected = "Kovalt 1.0 (c) 2026 the Kovalt developers\n" + banner +
+    const std::string expected = version + banner +
                                  "Quick One used for analysis\n"
                                  "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);\n" +
                                  rule + "epd:  1 best moves found / 1 problems (100.00%); 4000 nodes in ";
@@ -131,8 +179,7 @@ TEST_F(Kovalt, GoLimitsAndTheTimeBonus) {
         std::string go;
         std::string mea;
     } cases[] = {
-        {{}, "go", "MEA: nan/30 (nan%), nan/30 (nan%)"},
-        {{"--depth", "127"}, "go", "MEA: nan/30 (nan%), nan/30 (nan%)"},
+        {{"--depth", "127", "--movetime", "1.5"}, "go movetime 1500", "MEA: 30/30 (100.00%), 30/30 (100.00%)"},
         {{"--depth", "200"}, "go", "MEA: 10/10 (100.00%), 10/10 (100.00%)"},
         {{"--depth", "126"}, "go depth 126", "MEA: 10/10 (100.00%), 10/10 (100.00%)"},
         {{"--nodes", "5000"}, "go nodes 5000", "MEA: 10/10 (100.00%), 10/10 (100.00%)"},
@@ -236,28 +283,15 @@ TEST_F(Kovalt, DebugLog) {
     EXPECT_EQ(count(received(), "debug"), 1u);
 }
 
-TEST_F(Kovalt, MissingFileAfterTheHandshake) {
-    const std::string path = engine(quick);
-    const Outcome r = run({"-e", path, "-f", dir / "missing.epd"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, banner + "scripted used for analysis\n");
-    EXPECT_EQ(r.err, "error: cannot open the file '" + (dir / "missing.epd") + "': No such file or directory\n");
-    EXPECT_EQ(received(), (std::vector<std::string>{"uci", "isready", "isready"}));
-    EXPECT_FALSE(alive(enginePid()));
-}
-
-TEST_F(Kovalt, FolderInPlaceOfTheFile) {
-    const std::string path = engine(quick);
-    const Outcome r = run({"-e", path, "-f", dir.path().string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: cannot open the file '" + dir.path().string() + "': Is a directory\n");
-    EXPECT_FALSE(alive(enginePid()));
-}
-
+// An error once the engine runs ends it, even one that ignores the end of its input and
+// SIGTERM: here the engine never answers "isready" and the hasty program stops waiting.
 TEST_F(Kovalt, StubbornEngineIsEndedAfterAnError) {
-    const std::string path = engine("stubborn\n" + quick);
-    const Outcome r = run({"-e", path, "-f", dir / "missing.epd"});
+    const std::string path = engine("stubborn\non isready\n");
+    const Outcome r = runKovalt(dir, {"-e", path, "-f", file(std::string(start) + " bm e4;\n")},
+                                binaryDir() + "/tests/hasty_kovalt");
     EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("sent no \"readyok\""), std::string::npos) << r.err;
+    EXPECT_NE(enginePid(), -1);
     EXPECT_FALSE(alive(enginePid()));
 }
 
@@ -433,19 +467,23 @@ TEST_F(Kovalt, IllegalEngineMove) {
 
 TEST_F(Kovalt, NoChildLeftInTheRunnersProcess) {
     // Outcome in this process, so that any child the runner leaves behind would be ours.
-    const std::string path = engine(quick);
+    const std::string path = engine(quick), silent = scriptedEngine(dir, "on isready\n", "silent");
     const std::string epd = file(std::string(start) + " bm e4;\n");
-    for (const std::string& name : {epd, dir / "missing.epd"}) {
-        std::vector<std::string> words{"kovalt", "-e", path, "-f", name, "-q"};
+    const struct {
+        std::string engine, file;
+        int status;
+    } cases[] = {{path, epd, 0}, {path, dir / "missing.epd", 1}, {silent, epd, 1}};
+    for (const auto& c : cases) {
+        std::vector<std::string> words{"kovalt", "-e", c.engine, "-f", c.file, "-q"};
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        const int status = kovaltMain(static_cast<int>(words.size()), argv.data());
+        const int status = kovaltMain(static_cast<int>(words.size()), argv.data(), hastyPatience());
         ::testing::internal::GetCapturedStdout();
         ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, name == epd ? 0 : 1);
+        EXPECT_EQ(status, c.status) << c.engine << " " << c.file;
         errno = 0;
         EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
         EXPECT_EQ(errno, ECHILD);

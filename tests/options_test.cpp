@@ -9,7 +9,6 @@
 
 #include "usage_text.hpp"
 #include "util/options.hpp"
-#include "util/convert.hpp"
 
 using namespace kovalt;
 
@@ -31,6 +30,12 @@ std::string usage(const Options& o, const char* program = "./kovalt") {
     std::string s(text, size);
     std::free(text);
     return s;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
 }
 
 std::string message(std::vector<std::string> words) {
@@ -86,9 +91,66 @@ TEST(Options, ErrorMessages) {
     EXPECT_EQ(message({"-depth", "3"}), "Unrecognized option -depth");
     EXPECT_EQ(message({"--depth"}), "Missing value for argument --depth");
     EXPECT_EQ(message({"-e", "sf", "-f"}), "Missing value for argument -f");
-    EXPECT_THROW(parse({"--depth", "ten"}), ConversionError);
-    EXPECT_THROW(parse({"--nodes", "-1"}), ConversionError);
-    EXPECT_THROW(parse({"--movetime", "1s"}), ConversionError);
+}
+
+// A number that does not read, or a negative one, is refused naming its option; 0 is
+// taken.
+TEST(Options, BadAndNegativeNumbersNameTheOption) {
+    const struct {
+        std::vector<std::string> words;
+        std::string message;
+    } cases[] = {
+        {{"--depth", "ten"}, "--depth: conversion error: 'ten' is not a 32-bit integer"},
+        {{"-t", "1s"}, "--movetime: conversion error: '1s' is not a decimal number"},
+        {{"-n", "-x"}, "--nodes: conversion error: '-x' is not an unsigned 64-bit integer"},
+        {{"--loop", "-1"}, "--loop must not be negative: -1"},
+        {{"-d", "-1"}, "--depth must not be negative: -1"},
+        {{"--movetime=-0.5"}, "--movetime must not be negative: -0.5"},
+        {{"-t", "-inf"}, "--movetime must not be negative: -inf"},
+        {{"--nodes", "-1"}, "--nodes must not be negative: -1"},
+        {{"-H", "-5"}, "--hash must not be negative: -5"},
+        {{"--cpu", "-2"}, "--cpu must not be negative: -2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(message(c.words), c.message) << joined(c.words);
+    const Options zero = parse({"-l", "0", "-d", "0", "-t", "-0", "-n", "0", "-H", "0", "-c", "0"});
+    EXPECT_EQ(zero.loop + zero.depth + zero.hash + zero.cpu, 0);
+    EXPECT_EQ(zero.nodes, 0u);
+    EXPECT_EQ(zero.movetime, 0.0);
+}
+
+// The time bonus scales the lock time by the move time: in MEA mode without a move time
+// above 0 the run is refused, unless a depth or node limit has dropped the bonus.
+TEST(Options, TimeBonusNeedsAMoveTime) {
+    const struct {
+        std::vector<std::string> words;
+        bool bonus;
+        bool refused;
+    } cases[] = {
+        {{"-M", "-b"}, true, true},
+        {{"-M", "-b", "-d", "127"}, true, true},
+        {{"-M", "-b", "-t", "0"}, true, true},
+        {{"-M", "-b", "-t", "nan"}, true, true},
+        {{"-M", "-b", "-t", "0.001"}, true, false},
+        {{"-M", "-b", "-d", "200"}, false, false},
+        {{"-M", "-b", "-n", "1000"}, false, false},
+        {{"-b"}, true, false},  // no MEA score to weigh
+        {{"-M"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.words));
+        const Options o = parse(c.words);
+        EXPECT_EQ(timeBonus(o), c.bonus);
+        if (c.refused) {
+            try {
+                checkTogether(o);
+                ADD_FAILURE() << "not refused";
+            } catch (const OptionError& e) {
+                EXPECT_STREQ(e.what(), "--bonus weighs the MEA points by the move time: it needs --movetime above 0");
+            }
+        } else {
+            EXPECT_NO_THROW(checkTogether(o));
+        }
+    }
 }
 
 TEST(Options, UsageShowsParsedValues) {

@@ -9,8 +9,8 @@ inline std::string usageText(const std::string& program, const std::string& dept
                              const std::string& loop = "1") {
     return program + " --engine|-e <chess engine> --file|-f <epd file> [options]\n"
            "test an engine with a set of epd files\n"
-           "\t--file|-f <epd file>  EPD file to test\n"
-           "\t--engine|-e <engine>  Use an external engine executable (default: use embedded ondrel)\n"
+           "\t--file|-f <epd file>  EPD file to test (required)\n"
+           "\t--engine|-e <engine>  UCI engine executable: a path, or a name on the PATH (required)\n"
            "\t--movetime|-t <time>  Maximum time per move in seconds (default: inf)\n"
            "\t--depth|-d <depth>    Maximum depth per move (default: " + depth + ")\n"
            "\t--nodes|-n <nodes>    Maximum nodes per move (default: 18446744073709551615)\n"

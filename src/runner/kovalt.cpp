@@ -50,18 +50,51 @@ bool holdsNoPosition(std::string_view line) {
     return first == line.end() || *first == '#';
 }
 
+// Opens the test file for a pass. A folder opens like an empty file on this platform;
+// it is no test file.
+std::ifstream openTestFile(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw FileError("cannot open the file '" + path + "': " + std::strerror(EISDIR));
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw FileError("cannot open the file '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
+    return file;
+}
+
+// What a command line without an engine or a test file lacks.
+std::string missing(const Options& o) {
+    if (o.engine.empty() && o.file.empty()) return "--engine and --file";
+    return o.engine.empty() ? "--engine" : "--file";
+}
+
 int run(int argc, char** argv, const Engine::Patience& patience) {
     const char* program = argc > 0 ? argv[0] : "kovalt";
     Options o = parseOptions(argc, argv);
-    if (o.help || o.file.empty() || o.engine.empty()) {
+    if (o.help) {
         writeUsage(stderr, program, o);
         return 0;
     }
-    if (o.version) std::printf("%s\n", versionLine);
+    if (o.version) {
+        std::printf("%s\n", versionLine);
+        flushOutput(stdout);
+        if (o.engine.empty() && o.file.empty()) return 0;
+    }
+    if (o.file.empty() || o.engine.empty()) {
+        std::fprintf(stderr, "error: missing %s\n", missing(o).c_str());
+        writeUsage(stderr, program, o);
+        return 1;
+    }
+    // Whatever can be found wrong without the engine is found before it starts: an
+    // engine may take seconds to start and set up its Hash.
+    checkTogether(o);
+    std::ifstream firstPass = openTestFile(o.file);
+
     std::printf("*** %s threads: %d depth: %d time: %s, nodes: %llu memory: %d MB ***\n", program, o.cpu, o.depth,
                 general(o.movetime).c_str(), static_cast<unsigned long long>(o.nodes), o.hash);
     flushOutput(stdout);
-    const bool bonus = o.bonus && o.depth == 127 && o.nodes == UINT64_MAX;
+    const bool bonus = timeBonus(o);
 
     auto engine = std::make_unique<Engine>(o.engine);
     engine->patience = patience;
@@ -78,14 +111,9 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
     Chrono chrono{};
 
     for (int pass = 1; pass <= o.loop; ++pass) {
-        // A folder opens like an empty file on this platform; it is no test file.
-        std::error_code ignored;
-        if (std::filesystem::is_directory(o.file, ignored))
-            throw FileError("cannot open the file '" + o.file + "': " + std::strerror(EISDIR));
-        errno = 0;
-        std::ifstream file(o.file, std::ios::binary);
-        if (!file)
-            throw FileError("cannot open the file '" + o.file + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
+        // The first pass reads the file opened before the engine started (a pipe can be
+        // read only once); every later pass opens it afresh.
+        std::ifstream file = pass == 1 ? std::move(firstPass) : openTestFile(o.file);
         std::string line;
         uint64_t lineNumber = 0;
         while (std::getline(file, line)) {

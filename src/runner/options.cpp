@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runner/table.hpp"
@@ -13,29 +14,81 @@ namespace {
 
 const char* boolText(bool b) { return b ? "true" : "false"; }
 
+// Whether the text reads as a number below 0. An unsigned reader refuses the sign as it
+// refuses any other bad text; "negative" tells the user more.
+bool negative(std::string_view text) {
+    try {
+        return toDouble(text) < 0;
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+// A number option is taken as text by the parser and read here, where its name is
+// known: no count or limit of a run is negative, and a value that does not read is
+// refused with the option it was given to.
+template <typename T>
+void readNumber(std::string_view name, const std::string& text, T& target) {
+    const std::string option = "--" + std::string(name);
+    if (negative(text)) throw OptionError(option + " must not be negative: " + text);
+    try {
+        if constexpr (std::is_same_v<T, double>) target = toDouble(text);
+        else if constexpr (std::is_same_v<T, int32_t>) target = toInt(text);
+        else target = toUlong(text);
+    } catch (const ConversionError& e) {
+        throw OptionError(option + ": " + e.what());
+    }
+}
+
+// The text of a default, which reads back as the same value.
+std::string defaultText(double x) { return general(x); }
+std::string defaultText(int32_t n) { return std::to_string(n); }
+std::string defaultText(uint64_t n) { return std::to_string(n); }
+
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
     Options o;
+    std::string movetime = defaultText(o.movetime), depth = defaultText(o.depth), nodes = defaultText(o.nodes),
+                hash = defaultText(o.hash), cpu = defaultText(o.cpu), loop = defaultText(o.loop);
     const OptionSpec options[] = {
-        {"engine", 'e', &o.engine},   {"file", 'f', &o.file},     {"movetime", 't', &o.movetime},
-        {"depth", 'd', &o.depth},     {"nodes", 'n', &o.nodes},   {"hash", 'H', &o.hash},
-        {"cpu", 'c', &o.cpu},         {"analyse", 'a', &o.analyse}, {"MEA", 'M', &o.MEA},
-        {"bonus", 'b', &o.bonus},     {"loop", 'l', &o.loop},     {"verbose", 'v', &o.verbose},
+        {"engine", 'e', &o.engine},   {"file", 'f', &o.file},     {"movetime", 't', &movetime},
+        {"depth", 'd', &depth},       {"nodes", 'n', &nodes},     {"hash", 'H', &hash},
+        {"cpu", 'c', &cpu},           {"analyse", 'a', &o.analyse}, {"MEA", 'M', &o.MEA},
+        {"bonus", 'b', &o.bonus},     {"loop", 'l', &loop},       {"verbose", 'v', &o.verbose},
         {"quiet", 'q', &o.quiet},     {"version", 'V', &o.version}, {"help", 'h', &o.help},
         {"debug", 'g', &o.debug},
     };
     std::vector<std::string_view> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     parseArguments(arguments, options, NameCase::exact);
+    readNumber("movetime", movetime, o.movetime);
+    readNumber("depth", depth, o.depth);
+    readNumber("nodes", nodes, o.nodes);
+    readNumber("hash", hash, o.hash);
+    readNumber("cpu", cpu, o.cpu);
+    readNumber("loop", loop, o.loop);
     return o;
+}
+
+bool timeBonus(const Options& o) {
+    // Only the default depth and node count leave the search to the move time alone; a
+    // depth above 127 sends no limit either, yet it drops the bonus as any other does.
+    const Options defaults;
+    return o.bonus && o.depth == defaults.depth && o.nodes == defaults.nodes;
+}
+
+void checkTogether(const Options& o) {
+    // The bonus scales the lock time by the move time; without one there is no scale.
+    if (o.MEA && timeBonus(o) && !(std::isfinite(o.movetime) && o.movetime > 0))
+        throw OptionError("--bonus weighs the MEA points by the move time: it needs --movetime above 0");
 }
 
 void writeUsage(std::FILE* out, const char* program, const Options& o) {
     std::fprintf(out, "%s --engine|-e <chess engine> --file|-f <epd file> [options]\n", program);
     std::fputs("test an engine with a set of epd files\n", out);
-    std::fputs("\t--file|-f <epd file>  EPD file to test\n", out);
-    std::fputs("\t--engine|-e <engine>  Use an external engine executable (default: use embedded ondrel)\n", out);
+    std::fputs("\t--file|-f <epd file>  EPD file to test (required)\n", out);
+    std::fputs("\t--engine|-e <engine>  UCI engine executable: a path, or a name on the PATH (required)\n", out);
     std::fprintf(out, "\t--movetime|-t <time>  Maximum time per move in seconds (default: %s)\n",
                  general(o.movetime).c_str());
     std::fprintf(out, "\t--depth|-d <depth>    Maximum depth per move (default: %d)\n", o.depth);

@@ -30,8 +30,17 @@ struct Options {
 
 // Long names take two dashes, short ones one; a value follows as the next argument or
 // after "=". Arguments that are not options are ignored. Throws OptionError for an
-// unknown option or a missing value and ConversionError for a bad number.
+// unknown option, a missing value, or a number that does not read or is negative (its
+// message names the option).
 Options parseOptions(int argc, char** argv);
+
+// Whether the MEA points are weighed by how soon the move was found: asked for, and
+// the search limited by the move time alone.
+bool timeBonus(const Options& options);
+
+// Throws OptionError for options that cannot make a run together: the time bonus in
+// MEA mode without a move time above 0 to measure the lock time against.
+void checkTogether(const Options& options);
 
 // The usage text, showing the values the options have after parsing.
 void writeUsage(std::FILE* out, const char* program, const Options& options);
