@@ -67,15 +67,41 @@ TEST(Judge, TallyAndMeaTexts) {
 
 TEST(Judge, OperationValues) {
     const std::string line = std::string(start) + " bm Nf3 e4; am  d4 ; dm 3; c0 \"e4=10\"; id \"x bm y\";";
-    EXPECT_EQ(operationValue(line, " bm "), "Nf3 e4");
-    EXPECT_EQ(operationValue(line, " am "), " d4 ");
-    EXPECT_EQ(operationValue(line, " dm "), "3");
+    EXPECT_EQ(operationValue(line, "bm"), " Nf3 e4");
+    EXPECT_EQ(operationValue(line, "am"), "  d4 ");
+    EXPECT_EQ(operationValue(line, "dm"), " 3");
     EXPECT_EQ(operationValue(line, "c0"), " \"e4=10\"");
-    EXPECT_EQ(operationValue("x bm e4", " bm "), "e4");
-    EXPECT_EQ(operationValue("x bm ", " bm "), "");
-    EXPECT_EQ(operationValue(" bm ", " bm "), "");
+    EXPECT_EQ(operationValue(line, "id"), " \"x bm y\"");
+    EXPECT_EQ(operationValue("x bm e4", "bm"), " e4");
+    EXPECT_EQ(operationValue("x bm ", "bm"), " ");
+    EXPECT_EQ(operationValue("x bm", "bm"), "");
     EXPECT_EQ(operationValue("c0", "c0"), "");
-    EXPECT_EQ(operationValue("", " dm "), "");
+    EXPECT_EQ(operationValue("", "dm"), "");
+}
+
+// An operation is a word of its own outside quoted text; a tab parts words as a blank
+// does, and ';' inside quoted text ends no operation.
+TEST(Judge, OperationsAreWordsOutsideQuotedText) {
+    const struct {
+        std::string ops;
+        const char* opcode;
+        const char* value;
+    } cases[] = {
+        {" id \"sac0\"; bm e4; c0 \"e4=10, d4=5\";", "c0", " \"e4=10, d4=5\""},
+        {" c1 \"the bm d4 line is refuted\"; bm e4;", "bm", " e4"},
+        {" c1 \"the bm d4 line is refuted\";", "bm", ""},
+        {"\tbm\te4;", "bm", "\te4"},
+        {" id \"a; bm d4\"; bm e4;", "bm", " e4"},
+        {" c0 \"e4=10; d4=5\"; id \"x\";", "c0", " \"e4=10; d4=5\""},
+        {" id \"x\";bm e4;", "bm", " e4"},
+        {" c0\"e4=10\";", "c0", "\"e4=10\""},
+        {" sac0 \"e4=10\"; abm e4; bmx e4;", "c0", ""},
+        {" sac0 \"e4=10\"; abm e4; bmx e4;", "bm", ""},
+        // A '"' that no other closes quotes nothing.
+        {" id \"unclosed; bm e4;", "bm", " e4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(operationValue(std::string(start) + c.ops, c.opcode), c.value) << c.ops << " " << c.opcode;
 }
 
 TEST(Judge, BestAndAvoidMoves) {
@@ -111,12 +137,44 @@ TEST(Judge, MessySuitesCompareMovesNotText) {
                   std::string::npos)
             << bm;
     const char* promotion = "8/4P1k1/8/8/8/8/6K1/8 w - -";
-    EXPECT_NE(judgeLine(std::string(promotion) + " bm e8=Q;", "e7e8q").find(" 1 best moves found"), std::string::npos);
-    // Without "=" the promotion is not read: reported on standard error, it matches nothing.
-    ::testing::internal::CaptureStderr();
-    const std::string out = judgeLine(std::string(promotion) + " bm e8Q;", "e7e8q");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error: bad SAN 'e8Q' -> 0000\n");
-    EXPECT_EQ(out, "found e8=Q; expected = [\"e8Q\"]:  0 best moves found / 1 problems (0.00%);\n");
+    for (const char* bm : {"e8=Q", "e8Q", "e8q+"})
+        EXPECT_EQ(judgeLine(std::string(promotion) + " bm " + bm + ";", "e7e8q"),
+                  std::string("found e8=Q; expected = [\"") + bm + "\"]:  1 best moves found / 1 problems (100.00%);\n");
+}
+
+// Each move word that names no legal move is reported with the line's place; a list
+// none of whose words reads asks nothing, and the position is no problem of its kind.
+TEST(Judge, MovesThatDoNotReadAreReported) {
+    const struct {
+        std::string ops;
+        const char* move;
+        const char* out;
+        const char* faults;
+    } cases[] = {
+        {" bm Qh5 e4;", "e2e4", "found e4; expected = [\"Qh5\", \"e4\"]:  1 best moves found / 1 problems (100.00%);\n",
+         "t.epd:4: 'Qh5' in bm is no legal move of this position\n"},
+        {" bm Qh5 e5;", "e2e4", "found e4: \n",
+         "t.epd:4: 'Qh5' in bm is no legal move of this position\n"
+         "t.epd:4: 'e5' in bm is no legal move of this position\n"
+         "t.epd:4: no move of bm is legal in this position: it is not counted as a bm problem\n"},
+        {" am Ke2; bm e4;", "e2e4", "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);\n",
+         "t.epd:4: 'Ke2' in am is no legal move of this position\n"
+         "t.epd:4: no move of am is legal in this position: it is not counted as a am problem\n"},
+        {" bm g1f3;", "g1f3", "found Nf3; expected = [\"g1f3\"]:  1 best moves found / 1 problems (100.00%);\n",
+         "t.epd:4: 'g1f3' in bm is coordinate text, not SAN: it is read as Nf3\n"},
+        {" c0 \"Qh5=10, Nc3, e4=5\";", "e2e4", "found e4: \nMEA: 5/10 (50.00%), 5/10 (50.00%)\n",
+         "t.epd:4: 'Qh5' in c0 is no legal move of this position\n"
+         "t.epd:4: 'Nc3' in c0 has no \"=\" and no points: it is passed over\n"},
+    };
+    for (const auto& c : cases) {
+        Judge judge;
+        Capture faults;
+        judge.report = {faults.file(), "t.epd:4: "};
+        const bool mea = c.ops.starts_with(" c0");
+        EXPECT_EQ(judgeLine(judge, std::string(start) + c.ops, c.move, record(), false, mea, false), c.out) << c.ops;
+        EXPECT_EQ(faults.text(), c.faults) << c.ops;
+        EXPECT_EQ(judge.best.found + judge.best.missed + judge.best.absent, 1u);
+    }
 }
 
 TEST(Judge, IllegalEngineMoveIsWrittenAsCoordinates) {
@@ -128,7 +186,7 @@ TEST(Judge, IllegalEngineMoveIsWrittenAsCoordinates) {
               "found @@@@; expected = [\"e4\"]:  0 best moves found / 1 problems (0.00%);\n");
     // Move 0 matches nothing, not even an operation move that reads as 0.
     ::testing::internal::CaptureStderr();
-    EXPECT_NE(judgeLine(std::string(start) + " bm Nf6;", "0000").find(" 0 best moves found"), std::string::npos);
+    EXPECT_NE(judgeLine(std::string(start) + " bm e4 Nf6;", "0000").find(" 0 best moves found"), std::string::npos);
     ::testing::internal::GetCapturedStderr();
 }
 
@@ -227,36 +285,44 @@ TEST(Judge, MeaScore) {
 }
 
 TEST(Judge, MeaItems) {
+    // A blank item (a comma too many) is no item; one without "=" has no points.
     const auto items = meaItems(" \"e8=Q=10, e8=N=3 ,Kf3, d4 = 2,\"");
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].move, "e8=Q");
     EXPECT_EQ(items[0].points, "10");
     EXPECT_EQ(items[1].move, " e8=N");
-    EXPECT_EQ(items[2].move, " d4 ");
-    EXPECT_EQ(items[2].points, " 2");
+    EXPECT_EQ(items[2].move, "Kf3");
+    EXPECT_FALSE(items[2].hasPoints);
+    EXPECT_EQ(items[3].move, " d4 ");
+    EXPECT_EQ(items[3].points, " 2");
+    EXPECT_TRUE(items[3].hasPoints);
     EXPECT_TRUE(meaItems("e4=10").empty());
     // Items run together without their comma are still told apart.
     const auto runTogether = meaItems("\"Bb5=10 Bc4=8, d4=8 Nc3 = 6 e8=Q=5  e8=R = 4 Kf3\"");
-    ASSERT_EQ(runTogether.size(), 6u);
-    const char* moves[] = {"Bb5", "Bc4", " d4", "Nc3 ", "e8=Q", "e8=R "};
-    const char* points[] = {"10 ", "8", "8 ", " 6 ", "5  ", " 4 "};
-    for (size_t i = 0; i < 6; ++i) {
+    ASSERT_EQ(runTogether.size(), 7u);
+    const char* moves[] = {"Bb5", "Bc4", " d4", "Nc3 ", "e8=Q", "e8=R ", "Kf3"};
+    const char* points[] = {"10 ", "8", "8 ", " 6 ", "5  ", " 4 ", ""};
+    for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(runTogether[i].move, moves[i]) << i;
         EXPECT_EQ(runTogether[i].points, points[i]) << i;
+        EXPECT_EQ(runTogether[i].hasPoints, i < 6) << i;
     }
     EXPECT_EQ(meaItems("\"e4=10").size(), 1u);
 
     const std::string line = "8/4P1k1/8/8/8/8/6K1/8 w - - c0 \"e8=Q=10, e8=N=3, Kf3\";";
     Judge judge;
+    Capture faults;
+    judge.report = {faults.file(), "t.epd:2: "};
     EXPECT_EQ(judgeLine(judge, line, "e7e8n", record(), false, true, false),
               "found e8=N+: \nMEA: 3/10 (30.00%), 3/10 (30.00%)\n");
+    EXPECT_EQ(faults.text(), "t.epd:2: 'Kf3' in c0 has no \"=\" and no points: it is passed over\n");
 }
 
 TEST(Judge, MeaItemWithUnreadablePointsIsReportedAndPassedOver) {
     Judge judge;
     Capture faults;
     judge.report = {faults.file(), "t.epd:3: "};
-    // A free comment in c0: its items without "=" count for nothing and are not faults.
+    // Points that do not read, as where c0 holds free text with "=" in it.
     const std::string line =
         "8/4P1k1/8/8/8/8/6K1/8 w - - c0 \"e8=Q=ten, Kf3=7, game = Smith - Jones, e8=R=99999999999, e8=N=2\";";
     EXPECT_EQ(judgeLine(judge, line, "e7e8q", record(), false, true, false),

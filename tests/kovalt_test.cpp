@@ -332,6 +332,8 @@ TEST_F(Kovalt, FaultsOfTheFilesTextNeverEndTheRun) {
         const Outcome r = run(arguments);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, at + "5: not valid UTF-8; its bytes are taken as they are\n" +
+                             at + "5: 'S\xf6ren - Bj\xf6rn' in c0 has no \"=\" and no points: it is passed over\n" +
+                             at + "5: 'club match' in c0 has no \"=\" and no points: it is passed over\n" +
                              at + "7: 'Smith vs Jones' in c0 is not a number of points: the item ' see game=Smith vs Jones' "
                                    "is passed over\n" +
                              at + "9: the halfmove clock is above 127; it is taken as 127\n" +

@@ -1,4 +1,4 @@
-// Move text: SAN writer and reader, with the reader's warning and error lines.
+// Move text: SAN writer and reader.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,7 +18,8 @@ using S = Square;
 using testing::legalMoves;
 std::unique_ptr<Board> board(std::string_view fen) { return testing::readBoard(fen); }
 
-// fromSan with its standard-error output.
+// fromSan with its standard-error output, which must stay empty: the reader's caller
+// reports what does not read.
 std::pair<Move, std::string> readSan(std::string_view text, const Board& b) {
     ::testing::internal::CaptureStderr();
     const Move m = fromSan(text, b);
@@ -90,6 +91,15 @@ TEST(San, ReaderExamples) {
         {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=Q+", toMove(S::e7, S::e8, Piece::queen)},
         {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=q", toMove(S::e7, S::e8, Piece::queen)},
         {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=N", toMove(S::e7, S::e8, Piece::knight)},
+        // A promotion without "=", its letter in either case, as suites write it.
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8Q", toMove(S::e7, S::e8, Piece::queen)},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8q+", toMove(S::e7, S::e8, Piece::queen)},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8n", toMove(S::e7, S::e8, Piece::knight)},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8q", toMove(S::e7, S::e8, Piece::queen)},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "axb8R+", toMove(S::a7, S::b8, Piece::rook)},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "axb8b", toMove(S::a7, S::b8, Piece::bishop)},
+        {"4k3/8/8/8/8/8/p7/4K3 b - - 0 1", "a1N", toMove(S::a2, S::a1, Piece::knight)},
+        {"4k3/8/8/8/8/8/p7/4K3 b - - 0 1", "a1=r", toMove(S::a2, S::a1, Piece::rook)},
         {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O+", toMove(S::e1, S::g1)},
         {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "0-0", toMove(S::e1, S::g1)},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O", toMove(S::e8, S::c8)},
@@ -105,36 +115,41 @@ TEST(San, ReaderExamples) {
     }
 }
 
-TEST(San, ReaderWarningAndErrorLines) {
+// What does not read gives 0, and coordinate text read in place of SAN is told apart;
+// the reader writes nothing either way.
+TEST(San, ReaderFailuresAndCoordinates) {
     struct Case {
         const char* text;
         Move move;
-        const char* line;
+        bool coordinates;
     };
     const Case cases[] = {
-        {"g1f3", toMove(S::g1, S::f3), "warning: expected SAN instead of PAN 'g1f3'\n"},
-        {"b1c3", toMove(S::b1, S::c3), "warning: expected SAN instead of PAN 'b1c3'\n"},
-        {"e2e5", 0, "error: bad SAN 'e2e5' -> e2e5\n"},
-        {"Nf6", 0, "error: bad SAN 'Nf6' -> 0000\n"},
-        {"", 0, "error: bad SAN '' -> 0000\n"},
-        {"e", 0, "error: bad SAN 'e' -> 0000\n"},
-        {"N", 0, "error: bad SAN 'N' -> 0000\n"},
-        {"Nx", 0, "error: bad SAN 'Nx' -> 0000\n"},
-        {"Zf3", 0, "error: bad SAN 'Zf3' -> 0000\n"},
-        {"O-O", 0, "error: bad SAN 'O-O' -> 0000\n"},
-        {"O-O-O", 0, "error: bad SAN 'O-O-O' -> 0000\n"},
+        {"g1f3", toMove(S::g1, S::f3), true},
+        {"b1c3", toMove(S::b1, S::c3), true},
+        {"e2e4", toMove(S::e2, S::e4), false},  // a pawn's long SAN as well
+        {"e2e5", 0, false},
+        {"Nf6", 0, false},
+        {"", 0, false},
+        {"e", 0, false},
+        {"N", 0, false},
+        {"Nx", 0, false},
+        {"Zf3", 0, false},
+        {"O-O", 0, false},
+        {"O-O-O", 0, false},
     };
     auto b = board(Board::startFen);
     for (const Case& c : cases) {
-        const auto [move, error] = readSan(c.text, *b);
-        EXPECT_EQ(move, c.move) << c.text;
-        EXPECT_EQ(error, c.line);
+        bool coordinates = !c.coordinates;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(fromSan(c.text, *b, &coordinates), c.move) << c.text;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.text;
+        EXPECT_EQ(coordinates, c.coordinates) << c.text;
     }
+    // A promotion names a knight, bishop, rook or queen; "=" takes any letter, which
+    // then names no move.
     auto p = board("1k6/4P3/8/8/8/8/8/K7 w - - 0 1");
-    EXPECT_EQ(readSan("e8Q", *p), std::make_pair(Move(0), std::string("error: bad SAN 'e8Q' -> 0000\n")));
-    EXPECT_EQ(readSan("e8=", *p), std::make_pair(Move(0), std::string("error: bad SAN 'e8=' -> 0000\n")));
-    EXPECT_EQ(readSan("e7e8q", *p), std::make_pair(toMove(S::e7, S::e8, Piece::queen),
-                                                   std::string("warning: expected SAN instead of PAN 'e7e8q'\n")));
+    for (const char* text : {"e8", "e8=", "e8=K", "e8K", "e8=P", "e8p", "e8=X"})
+        EXPECT_EQ(readSan(text, *p), std::make_pair(Move(0), std::string())) << text;
 }
 
 TEST(San, EveryLegalMoveReadsBack) {

@@ -43,7 +43,7 @@ TEST(TacticsSuite, EveryLineHasALegalKeyMoveAndItsOwnId) {
         EXPECT_GE(play::countLegal(*board), 2u);
         EXPECT_TRUE(positions.insert(board->toFen()).second) << "the position comes twice";
 
-        const auto bm = words(operationValue(line, " bm "));
+        const auto bm = words(operationValue(line, "bm"));
         ASSERT_EQ(bm.size(), 1u) << "one key move";
         const Move m = fromSan(bm[0], *board);
         ASSERT_NE(m, 0);
@@ -52,10 +52,10 @@ TEST(TacticsSuite, EveryLineHasALegalKeyMoveAndItsOwnId) {
 
         char id[40];
         std::snprintf(id, sizeof id, "\"kovalt.tactics.%03zu\"", i + 1);
-        EXPECT_EQ(std::string(strip(operationValue(line, " id "))), id);
+        EXPECT_EQ(std::string(strip(operationValue(line, "id"))), id);
         EXPECT_TRUE(ids.insert(id).second);
 
-        const std::string_view dm = strip(operationValue(line, " dm "));
+        const std::string_view dm = strip(operationValue(line, "dm"));
         if (!dm.empty()) {
             EXPECT_GE(std::stoi(std::string(dm)), 2) << "a mate in one needs no search";
         }

@@ -114,8 +114,10 @@ Move fromPan(std::string_view text);
 // Standard algebraic text of move 0 or of a legal move of the board's position.
 // A checking move is made and taken back to tell "+" from "#".
 std::string toSan(Move move, Board& board);
-// Reads standard algebraic text (or, with a warning, coordinate text); on failure
-// writes an error line on standard error and returns 0.
-Move fromSan(std::string_view text, const Board& board);
+// Reads standard algebraic text, or coordinate text in its place, and tells which of
+// the two it was through `coordinates` when given. 0 when the text names no legal move
+// of the position. Writes nothing: the caller knows where the text came from and
+// reports it there.
+Move fromSan(std::string_view text, const Board& board, bool* coordinates = nullptr);
 
 }  // namespace kovalt

@@ -1,5 +1,4 @@
 // Standard algebraic move text.
-#include <cstdio>
 #include <string>
 
 #include "board/board.hpp"
@@ -20,15 +19,15 @@ int fileHint(char c) { return c >= 'a' && c <= 'h' ? c - 'a' : 8; }
 // A rank hint: the digit's value minus one; "0" gives -1, no hint.
 int rankHint(char c) { return c - '1'; }
 
-void report(std::string_view head, std::string_view text, std::string_view tail) {
-    std::string line;
-    line.reserve(head.size() + text.size() + tail.size() + 1);
-    line += head;
-    line += text;
-    line += tail;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+// The promotion a text gives after its to square: "=" and any letter (a letter that
+// names no piece, or a king or pawn, makes no legal move), or, for a pawn, a knight,
+// bishop, rook or queen letter in either case right after the square, as suites and
+// other readers write it ("e8Q", "f8q+"). 0 when the text gives none.
+int promotionAt(std::string_view rest, int piece) {
+    if (rest.size() >= 2 && rest[0] == '=') return pieceIndex(rest[1]);
+    if (piece != Piece::pawn || rest.empty()) return 0;
+    const int named = pieceIndex(rest[0]);
+    return named >= Piece::knight && named <= Piece::queen ? named : 0;
 }
 
 }  // namespace
@@ -89,7 +88,7 @@ std::string toSan(Move move, Board& board) {
     return text;
 }
 
-Move fromSan(std::string_view text, const Board& board) {
+Move fromSan(std::string_view text, const Board& board, bool* coordinates) {
     const auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
     const auto has = [&](size_t i) { return i < text.size(); };
     Move m = 0;
@@ -138,19 +137,18 @@ Move fromSan(std::string_view text, const Board& board) {
         const char file = at(target), rank = at(target + 1);
         if (has(target + 1) && file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8') {
             const Square to = toSquare(file - 'a', rank - '1');
-            int promotion = 0;
-            if (has(target + 3) && at(target + 2) == '=') promotion = pieceIndex(at(target + 3));
+            const int promotion = promotionAt(text.substr(target + 2), piece);
             m = board.guess(Piece(piece), to, fh, rh, Piece(promotion), capture);
         }
     }
+    if (coordinates) *coordinates = false;
     if (m != 0 && board.isLegal(m)) return m;
 
     const Move pan = fromPan(text);
     if (pan != 0 && board.isLegal(pan)) {
-        report("warning: expected SAN instead of PAN '", text, "'");
+        if (coordinates) *coordinates = true;
         return pan;
     }
-    report("error: bad SAN '", text, std::string("' -> ") + toPan(pan));
     return 0;
 }
 

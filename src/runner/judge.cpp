@@ -57,13 +57,33 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
-// Writes the bracketed word list and tells whether the engine's move is one of them.
-// Every word is read, so that each one the board cannot take is reported.
-bool matches(Move mv, const std::vector<std::string_view>& list, const Board& board) {
-    bool found = false;
+// The legal move that a move word of the operation names, or 0 when it names none. A
+// word that names none is reported, and so is coordinate text in place of SAN.
+Move readMove(std::string_view word, std::string_view opcode, Board& board, const FaultReport& report) {
+    bool coordinates = false;
+    const Move m = fromSan(word, board, &coordinates);
+    std::string where = "'";
+    where.append(word).append("' in ").append(opcode);
+    if (m == 0) report(where + " is no legal move of this position");
+    else if (coordinates) report(where + " is coordinate text, not SAN: it is read as " + toSan(m, board));
+    return m;
+}
+
+// Whether the engine's move is one of a "bm" or "am" list, or nothing when no word of
+// the list names a legal move: such a list asks nothing, and the position is no problem
+// of its kind. Every word is read, so that each one the board cannot take is reported.
+std::optional<bool> matches(Move mv, const std::vector<std::string_view>& list, std::string_view opcode,
+                            Board& board, const FaultReport& report) {
+    bool any = false, found = false;
     for (auto word : list) {
-        const Move m = fromSan(word, board);
-        if (m != 0 && m == mv) found = true;
+        const Move m = readMove(word, opcode, board, report);
+        any = any || m != 0;
+        found = found || (m != 0 && m == mv);
+    }
+    if (!any) {
+        report("no move of " + std::string(opcode) + " is legal in this position: it is not counted as a " +
+               std::string(opcode) + " problem");
+        return std::nullopt;
     }
     return found;
 }
@@ -118,13 +138,31 @@ std::string meaText(double achieved, double maximum) {
                   unsignedNan(100 * achieved / maximum));
 }
 
-std::string_view operationValue(std::string_view line, std::string_view keyword) {
-    if (line.size() < keyword.size() + 1) return {};
-    const size_t last = line.size() - keyword.size() - 1;
-    size_t at = line.find(keyword);
-    if (at == std::string_view::npos || at > last) return {};
-    std::string_view value = line.substr(at + keyword.size());
-    return value.substr(0, value.find(';'));
+std::string_view operationValue(std::string_view line, std::string_view opcode) {
+    // The quoted text that a '"' at `at` opens ends at the next '"'; npos when there is
+    // none, and then the '"' quotes nothing.
+    const auto closing = [&](size_t at) { return line.find('"', at + 1); };
+    const auto endsWord = [&](size_t at) {
+        return at >= line.size() || isBlank(line[at]) || line[at] == ';' || line[at] == '"';
+    };
+    bool wordStart = true;
+    for (size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '"' && closing(at) != std::string_view::npos) at = closing(at);
+        if (endsWord(at)) {
+            wordStart = true;
+        } else if (wordStart && line.substr(at).starts_with(opcode) && endsWord(at + opcode.size())) {
+            size_t end = at + opcode.size();
+            while (end < line.size() && line[end] != ';') {
+                if (line[end] == '"' && closing(end) != std::string_view::npos) end = closing(end);
+                ++end;
+            }
+            return line.substr(at + opcode.size(), end - at - opcode.size());
+        } else {
+            wordStart = false;
+        }
+    }
+    return {};
 }
 
 double MeaConstants::factor(double t) const { return a + b * std::log(std::max(lo, std::min(hi, t))); }
@@ -152,8 +190,12 @@ std::vector<MeaItem> meaItems(std::string_view value) {
         list.insert(list.end(), pieces.begin(), pieces.end());
     }
     for (auto item : list) {
+        if (strip(item).empty()) continue;  // a comma too many
         const auto parts = split(item, '=');
-        if (parts.size() < 2) continue;  // no points given: the item counts for nothing
+        if (parts.size() < 2) {
+            items.push_back({std::string(item), "", false});
+            continue;
+        }
         MeaItem m;
         if (parts.size() == 3) {
             m.move = std::string(parts[0]) + "=" + std::string(parts[1]);
@@ -177,23 +219,20 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
 
     if (!quiet) std::fprintf(out, "found %s", moveText(mv, board).c_str());
 
-    const auto bm = words(operationValue(line, " bm "));
-    if (!bm.empty()) {
-        if (!quiet) std::fprintf(out, "; expected = %s", bracketed(bm).c_str());
-        ++(matches(mv, bm, board) ? best.found : best.missed);
-    } else {
-        ++best.absent;
-    }
+    const auto judgeList = [&](std::string_view opcode, const char* label, Tally& tally) {
+        const auto list = words(operationValue(line, opcode));
+        const std::optional<bool> found = list.empty() ? std::nullopt : matches(mv, list, opcode, board, report);
+        if (!found) {
+            ++tally.absent;
+            return;
+        }
+        if (!quiet) std::fprintf(out, "; %s = %s", label, bracketed(list).c_str());
+        ++(*found ? tally.found : tally.missed);
+    };
+    judgeList("bm", "expected", best);
+    judgeList("am", "unexpected", avoid);
 
-    const auto am = words(operationValue(line, " am "));
-    if (!am.empty()) {
-        if (!quiet) std::fprintf(out, "; unexpected = %s", bracketed(am).c_str());
-        ++(matches(mv, am, board) ? avoid.found : avoid.missed);
-    } else {
-        ++avoid.absent;
-    }
-
-    const std::string_view dm = operationValue(line, " dm ");
+    const std::string_view dm = operationValue(line, "dm");
     std::optional<int32_t> mateIn =
         dm.empty() ? std::nullopt
                    : readNumber(strip(dm), report, "in dm is not a number of moves: no mate verdict for this position");
@@ -237,11 +276,17 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
         double top = 0, got = 0;
         bool any = false;
         for (const auto& item : meaItems(operationValue(line, "c0"))) {
+            if (!item.hasPoints) {
+                std::string fault = "'";
+                fault.append(strip(item.move)).append("' in c0 has no \"=\" and no points: it is passed over");
+                report(fault);
+                continue;
+            }
             const std::optional<int32_t> itemPoints = readNumber(
                 strip(item.points), report,
                 "in c0 is not a number of points: the item '" + item.move + "=" + item.points + "' is passed over");
             if (!itemPoints) continue;
-            const Move m = fromSan(strip(item.move), board);
+            const Move m = readMove(strip(item.move), "c0", board, report);
             const double points = *itemPoints;
             top = any ? std::max(top, F * points) : F * points;
             any = true;

@@ -24,9 +24,12 @@ std::string tallyText(const Tally& tally, std::string_view name);
 // "a/x (pct%)", or nothing when the maximum is 0.
 std::string meaText(double achieved, double maximum);
 
-// The value of an operation found by the first occurrence of its keyword (" bm ",
-// " am ", " dm " or "c0"): the text after it up to the next ';'.
-std::string_view operationValue(std::string_view line, std::string_view keyword);
+// The value of the operation named by the opcode ("bm", "am", "dm", "c0", "id"): after
+// the first word outside quoted text that is the opcode, the text up to the next ';'
+// outside quoted text or the end of the line (white space after the opcode included);
+// empty when no word is the opcode. Words end at blanks, tabs, ';' and '"'; quoted text
+// runs from a '"' to the next one, and a '"' without a closing one quotes nothing.
+std::string_view operationValue(std::string_view line, std::string_view opcode);
 
 // Time bonus: 3 for a lock time of at most 1 % of the move time, 1 from 80 % on,
 // logarithmic in between.
@@ -36,13 +39,15 @@ struct MeaConstants {
 };
 MeaConstants computeMeaConstants(double moveTime);
 
-// One item of a "c0" list: a move and its points.
+// One item of a "c0" list: a move and its points, or a text without "=" that gives
+// none (the move is then the whole item).
 struct MeaItem {
     std::string move;
     std::string points;
+    bool hasPoints = true;
 };
-// The items of a "c0" value; an item without "=" has no points and is left out. The
-// points are not read here: a suite may use "c0" as a free comment.
+// The items of a "c0" value, blank items left out. Neither moves nor points are read
+// here: the judge reads them and reports what does not read.
 std::vector<MeaItem> meaItems(std::string_view value);
 
 // Where the faults of a test line's own text are reported: one line each on the file,
@@ -64,9 +69,12 @@ struct Judge {
     FaultReport report;
 
     // Adds the position to the totals, judges the engine's move and writes the result
-    // line (unless quiet) and the MEA line (MEA mode, unless quiet). A " dm " that is
-    // not a positive number is reported and leaves the position without a mate verdict;
-    // a "c0" item whose points do not read is reported and passed over.
+    // line (unless quiet) and the MEA line (MEA mode, unless quiet). A move of "bm",
+    // "am" or "c0" that names no legal move is reported and matches nothing; a "bm" or
+    // "am" none of whose moves reads is reported and leaves the position out of that
+    // tally. A "dm" that is not a positive whole number is reported and leaves the
+    // position without a mate verdict; a "c0" item without "=" or whose points do not
+    // read is reported and passed over.
     void judge(Move mv, std::string_view line, Board& board, const Engine::Info& record, bool quiet, bool MEA,
                bool bonus, std::FILE* out);
     void writeSummary(bool MEA, std::FILE* out) const;

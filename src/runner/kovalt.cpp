@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "board/board.hpp"
+#include "board/play.hpp"
 #include "board/searchable.hpp"
 #include "client/engine.hpp"
 #include "runner/judge.hpp"
@@ -41,6 +42,16 @@ public:
 std::string_view unreachable(const Board& board, const Board::FenRead& read) {
     if (read.refused) return read.unreachable ? read.refused : "";
     return unsearchable(board);
+}
+
+// The UTF-8 byte-order mark that some editors write at the start of a file.
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Why the side to move has no move, in a word; empty when it has one. Such a position
+// has no answer to judge: engines answer it with no move, or with one of their own.
+std::string_view noMove(const Board& board) {
+    if (play::countLegal(board) != 0) return "";
+    return board.inCheck() ? "checkmate" : "stalemate";
 }
 
 // A line that holds no position: blank, or a comment, whose first non-blank character
@@ -122,6 +133,7 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
             try {
                 engine->newGame();
                 if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (lineNumber == 1 && line.starts_with(byteOrderMark)) line.erase(0, byteOrderMark.size());
                 if (holdsNoPosition(line)) continue;
                 // A fault of the line's own text is reported with its place and never ends
                 // the run: one bad line must not cost the others. A line whose position
@@ -138,6 +150,11 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
                 }
                 if (read.refused) {
                     judge.report("the FEN does not read (" + std::string(read.refused) +
+                                 "); it is neither sent to the engine nor judged");
+                    continue;
+                }
+                if (const std::string_view why = noMove(*board); !why.empty()) {
+                    judge.report("the side to move has no legal move (" + std::string(why) +
                                  "); it is neither sent to the engine nor judged");
                     continue;
                 }

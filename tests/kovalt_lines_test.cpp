@@ -1,0 +1,122 @@
+// How the kovalt program reads the operations of a test line, end to end against the
+// scripted engine: words, quoted text, tabs and a byte-order mark, promotions, and the
+// faults of a line, each reported with its file and line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner_helpers.hpp"
+
+using namespace kovalt::testing;
+
+namespace {
+
+const char* const start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+// White promotes on e8; no promotion gives check.
+const char* const promotion = "8/4P1k1/8/8/8/8/6K1/8 w - -";
+
+// Answers every search at once with the move and a scored line.
+std::string answering(const std::string& move) {
+    return "on go\ninfo depth 3 score cp 25 time 40 nodes 4000 pv " + move + "\nbestmove " + move + "\n";
+}
+
+class KovaltLines : public ScriptedRun {
+protected:
+    // The summary's tallies: the last line of the output up to its nodes.
+    static std::string tallies(const Outcome& r) {
+        const auto out = lines(r.out);
+        if (out.empty()) return "";
+        const std::string& last = out.back();
+        return last.substr(0, last.find(" nodes in "));
+    }
+};
+
+}  // namespace
+
+// A keyword inside quoted text is no operation, a tab parts words as a blank does, and
+// a byte-order mark before the first line is no part of it, on every pass.
+TEST_F(KovaltLines, QuotedTextTabsAndAByteOrderMark) {
+    const std::string path = engine(answering("e2e4"));
+    const std::string found = "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);";
+    const struct {
+        std::string text;
+        std::vector<std::string> options;
+        std::string line;  // the first result lines
+        std::string tallies;
+    } cases[] = {
+        {std::string(start) + " id \"sac0\"; bm e4; c0 \"e4=10, d4=5\";\n", {"-M"},
+         found + "\nMEA: 10/10 (100.00%), 10/10 (100.00%)", "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {std::string(start) + " c1 \"the bm d4 line is refuted\"; bm e4;\n", {}, found,
+         "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {std::string(start) + "\tbm\te4;\n", {}, found, "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {"\xEF\xBB\xBF" + std::string(start) + " bm e4;\n", {"--loop", "2"}, found,
+         "epd:  2 best moves found / 2 problems (100.00%); 8000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> arguments{"-e", path, "-f", file(c.text)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("for analysis\n" + c.line + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(tallies(r), c.tallies);
+    }
+}
+
+// A promotion reads with or without "=", its letter in either case, in every operation.
+TEST_F(KovaltLines, PromotionsWithoutTheEqualSign) {
+    const std::string path = engine(answering("e7e8q"));
+    const std::string p = promotion;
+    const Outcome r = run({"-e", path, "-M", "-f",
+                           file(p + " bm e8Q;\n" + p + " bm e8q+;\n" + p + " am e8=q;\n" + p + " c0 \"e8q=10, e8N=3\";\n")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(tallies(r), "epd:  2 best moves found / 2 problems (100.00%); 1 bad Moves found / 1 problems (100.00%); 16000");
+    EXPECT_TRUE(r.out.ends_with(", MEA:10/10 (100.00%)\n")) << r.out;
+}
+
+// Each fault of a line is reported on standard error after the file and the line; a
+// list none of whose moves reads asks nothing, and a position without a legal move is
+// neither sent nor judged nor counted.
+TEST_F(KovaltLines, EachFaultNamesItsFileAndLine) {
+    const std::string path = engine(answering("e2e4"));
+    const struct {
+        std::string line;
+        std::vector<std::string> faults;  // each after "FILE:2: "
+        size_t searches;
+        std::string tallies;
+    } cases[] = {
+        {std::string(start) + " bm Qh5 e4;", {"'Qh5' in bm is no legal move of this position"}, 1,
+         "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {std::string(start) + " bm Qh5;",
+         {"'Qh5' in bm is no legal move of this position",
+          "no move of bm is legal in this position: it is not counted as a bm problem"},
+         1, "epd:  4000"},
+        {std::string(start) + " am e4 Ke2;", {"'Ke2' in am is no legal move of this position"}, 1,
+         "epd:  1 bad Moves found / 1 problems (100.00%); 4000"},
+        {std::string(start) + " c0 \"Nc3, e4=10\";", {"'Nc3' in c0 has no \"=\" and no points: it is passed over"}, 1,
+         "epd:  4000"},
+        {std::string(start) + " c0 \"Qh5=10, e4=5\";", {"'Qh5' in c0 is no legal move of this position"}, 1,
+         "epd:  4000"},
+        {std::string(start) + " bm g1f3 e4;", {"'g1f3' in bm is coordinate text, not SAN: it is read as Nf3"}, 1,
+         "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - bm e4; c0 \"e4=10\";",
+         {"the side to move has no legal move (checkmate); it is neither sent to the engine nor judged"}, 0, "epd:  0"},
+        {"k7/8/1Q6/8/8/8/8/7K b - - bm Ka7;",
+         {"the side to move has no legal move (stalemate); it is neither sent to the engine nor judged"}, 0, "epd:  0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove(dir / "record.txt");
+        const std::string epd = file("# one line\n" + c.line + "\n");
+        const Outcome r = run({"-e", path, "-f", epd, "-M"});
+        EXPECT_EQ(r.status, 0);
+        std::string faults;
+        for (const auto& f : c.faults) faults += epd + ":2: " + f + "\n";
+        EXPECT_EQ(r.err, faults);
+        EXPECT_EQ(count(received(), "go"), c.searches);
+        EXPECT_EQ(tallies(r), c.tallies);
+    }
+}
