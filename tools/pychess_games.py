@@ -65,7 +65,7 @@ class Side:
         self.clock = 0.0
         self.thinks = []      # wall time of each play() call
         self.controls = []    # the clock just before each repeating control is reached
-        self.least = None     # the least clock after a move
+        self.least = None     # the least clock after a move (before a control adds BASE)
         self.forfeit = False
 
     def close(self):
@@ -142,10 +142,10 @@ def play_game(spec):
             result = "0-1" if board.turn == chess.WHITE else "1-0"
             break
         mover.clock += a.inc
+        mover.least = mover.clock if mover.least is None else min(mover.least, mover.clock)
         if a.moves and moves_of[board.turn] % a.moves == 0:
             mover.controls.append(mover.clock)
             mover.clock += a.base
-        mover.least = mover.clock if mover.least is None else min(mover.least, mover.clock)
         comments.append(f"{wall:.2f}s, {mover.clock:.2f}s left")
         board.push(played.move)
     if on_time:
