@@ -7,6 +7,7 @@
 // each task's stop flag and node counter, and the parts of Option that the polling
 // thread and the main task change (time budget, ponder flag). Everything else a task
 // touches is its own, and the front end reads it only after the threads are joined.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -91,6 +92,11 @@ struct Option {
     struct Score {
         int value = 0;  // initial score of line 0
     } score;
+    struct Mate {
+        // "go mate": the search ends once line 0 mates in this many moves or fewer
+        // (see mateSearchDepth for its last depth); 0: no such aim.
+        int moves = 0;
+    } mate;
     struct CPU {
         int count = 0;
         CPUAffinity affinity;
@@ -100,6 +106,15 @@ struct Option {
     Relaxed<bool> ponder{false};  // cleared by "ponderhit" on the polling thread
     bool sendInfo = false;        // false: the info lines are only logged
 };
+
+// The longest mate a "go mate" may ask for: its 2n - 1 plies fit the depth limit.
+inline constexpr int maxMateMoves = (Option::maxDepth + 1) / 2;
+// The plies a mate search goes on beyond the 2n - 1 that a mate in n needs, when no
+// mate has been found: the reductions and pruning of the search can hide a mate from
+// a search of exactly that depth (one mate in 3 of the tests shows at depth 11 only).
+inline constexpr int mateSearchSlack = 6;
+// The last depth of a search for a mate in n moves (n from 1 to maxMateMoves).
+constexpr int mateSearchDepth(int n) { return std::min(2 * n - 1 + mateSearchSlack, int{Option::maxDepth}); }
 
 // A task's results, one line per principal variation, best first.
 struct Info {
@@ -206,6 +221,8 @@ struct Task {
 
     // Whether to start an iteration of depth d.
     bool persist(int d) const;
+    // Whether line 0 holds the mate a "go mate" asked for (or a shorter one).
+    bool mateFound() const;
     // Whether the root search of depth d writes the root entry of the table, which
     // the next search of the position starts from (its depth and its move): only the
     // main task's, whose answer it is (a helper still at a shallow depth when the main

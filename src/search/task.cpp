@@ -128,9 +128,14 @@ bool Task::persist(int d) const {
         // A budget that is not a number counts as spent.
         if (!(elapsed < timeToStartIteration * option.time.budget())) return false;
     }
-    if (stopped() || option.depth.last < d || d > Option::maxDepth) return false;
+    if (stopped() || option.depth.last < d || d > Option::maxDepth || mateFound()) return false;
     if (info.multiPV > 1) return true;
     return d - mateIterationSlack <= info.score[0] && info.score[0] <= mateIterationSlack - d;
+}
+
+bool Task::mateFound() const {
+    const int n = search->option.mate.moves;
+    return n > 0 && info.score[0] >= scoreOfMateMoves(n);
 }
 
 void Search::resize(uint64_t bytes) {
