@@ -179,9 +179,10 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
         unmake(m);
 
         info.nodes = nodes;
-        info.depth[pvIdx] = depth;
         info.time = search->timer.time();
-        if (stopped()) return false;  // the move in progress is dropped
+        // The move in progress is dropped, and the line keeps the depth it was searched
+        // to (Info::store gives it this depth once one of its moves is searched at it).
+        if (stopped()) return false;
 
         const auto record = [&] {
             Line& rootLine = pv[0];
