@@ -111,17 +111,14 @@ TEST(OndrelReport, ASearchStoppedBeforeAnyRootMoveEndedSaysSo) {
         std::string why;
         std::vector<std::string> before;  // run to their answer first
         std::vector<std::string> go;
-        bool surely;  // no root move can end first
     };
     const Case cases[] = {
-        // The table holds the position: the answer is ready, the stop is heard at
-        // once, and the task may not even begin its first depth.
-        {"stop at once, the table's move", {"position startpos", "go depth 5"}, {"go infinite", "stop"}, false},
-        {"ponder stopped, the table's move", {"position startpos", "go depth 5"}, {"go ponder", "stop"}, false},
-        // The node limit ends the first root move.
-        {"one node", {"position fen " + dense}, {"go nodes 1"}, true},
+        // The table holds the position: the stop is heard at once, and the task may
+        // not even begin its first depth.
+        {"stop at once, the table's move", {"position startpos", "go depth 5"}, {"go infinite", "stop"}},
+        {"ponder stopped, the table's move", {"position startpos", "go depth 5"}, {"go ponder", "stop"}},
         // Depth 1 of the dense position takes some 20,000 nodes.
-        {"one millisecond", {"position fen " + dense}, {"go movetime 1"}, false},
+        {"one millisecond", {"position fen " + dense}, {"go movetime 1"}},
     };
     Session engine(ondrel());
     ASSERT_TRUE(engine.started());
@@ -137,7 +134,7 @@ TEST(OndrelReport, ASearchStoppedBeforeAnyRootMoveEndedSaysSo) {
         EXPECT_NE(answer.last(), "bestmove 0000") << c.why;
         ASSERT_GE(answer.lines.size(), 2u) << c.why << ": no report";
         const std::string& report = answer.lines[answer.lines.size() - 2];
-        if (c.surely || countPrefix(answer.lines, "info depth ") == 0) {
+        if (countPrefix(answer.lines, "info depth ") == 0) {
             EXPECT_TRUE(std::regex_match(report, unsearched)) << c.why << ": " << report;
         } else {
             EXPECT_EQ(report.rfind("info depth ", 0), 0u) << c.why << ": " << report;
@@ -145,6 +142,62 @@ TEST(OndrelReport, ASearchStoppedBeforeAnyRootMoveEndedSaysSo) {
     }
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(answerTime), std::optional<int>(0));
+}
+
+// An answer to a clock or a node limit is the first move of a line this search searched
+// to its end, whatever the table holds from the search before and however many threads
+// run: the report before it shows that line at depth 1 or more, with its nodes. The
+// table's sequences ended at once with the table's move (or a helper's) before any root
+// move was searched; a node limit below the first root move's cost did the same.
+TEST(OndrelReport, AnAnswerToALimitIsSearchedInItsOwnSearch) {
+    const std::string dense = "8/pq1nQ1Pk/NPrppP1r/2PPB3/BpRP1PNp/1b2bK1n/pRP1p2p/8 w - - 0 1";
+    const std::string crowded = "1bR1nn2/PrpPRpPk/p2PQ1q1/4b3/p1K1Npp1/1P1p4/PpP1N1PB/r1B5 w - - 0 1";
+    const std::regex searched(R"(info depth [1-9]\d* .*nodes [1-9]\d* .*pv ([a-h][1-8][a-h][1-8][qrbn]?).*)");
+    constexpr char playTheLine[] = "the answer and its reply";  // stands for the moves of the answer before
+    struct Case {
+        std::string why;
+        std::vector<std::string> before;  // "go" run to its answer first
+        std::vector<std::string> then;
+    };
+    const Case cases[] = {
+        {"the table's position again", {"position startpos", "go depth 8"}, {"position startpos", "go wtime 100 btime 100"}},
+        {"the table's line played on", {"position startpos", "go depth 9"}, {playTheLine, "go wtime 100 btime 100"}},
+        {"a node limit in a crowded position", {}, {"position fen " + crowded, "go nodes 2000"}},
+        {"one node in a dense position", {}, {"position fen " + dense, "go nodes 1"}},
+    };
+    constexpr int tries = 3;  // the fault came in some tries only
+    for (const int threads : {1, 4}) {
+        Session engine(ondrel());
+        ASSERT_TRUE(engine.started());
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        for (const Case& c : cases)
+            for (int t = 0; t < tries; ++t) {
+                const std::string where = c.why + ", Threads " + std::to_string(threads) + ", try " + std::to_string(t);
+                engine.send("ucinewgame");
+                std::string lineBefore = "position startpos";
+                for (const std::string& line : c.before) {
+                    engine.send(line);
+                    if (!startsWith(line, "go")) continue;
+                    const auto answer = engine.readUntilPrefix("bestmove", answerTime);
+                    ASSERT_TRUE(answer.found) << where;
+                    const auto said = words(answer.last());
+                    lineBefore.append(" moves ").append(said.at(1));
+                    if (said.size() > 3) lineBefore.append(" ").append(said[3]);
+                }
+                for (const std::string& line : c.then) engine.send(line == playTheLine ? lineBefore : line);
+                const auto answer = engine.readUntilPrefix("bestmove", answerTime);
+                ASSERT_TRUE(answer.found) << where;
+                for (const std::string& line : answer.lines)
+                    EXPECT_EQ(line.find("no root move searched"), std::string::npos) << where << ": " << line;
+                const auto last = std::find_if(answer.lines.rbegin(), answer.lines.rend(),
+                                               [](const std::string& l) { return startsWith(l, "info depth "); });
+                ASSERT_NE(last, answer.lines.rend()) << where << ": no searched line";
+                std::smatch m;
+                ASSERT_TRUE(std::regex_match(*last, m, searched)) << where << ": " << *last;
+                EXPECT_EQ(bestOf(answer.last()), m[1].str()) << where;
+            }
+        quit(engine, answerTime);
+    }
 }
 
 // A plan of nothing (a clock that holds nothing, or less than the replies to come will

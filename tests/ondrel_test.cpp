@@ -188,6 +188,45 @@ TEST(Ondrel, DepthLimitReportsEachDepth) {
     quit(engine);
 }
 
+// "go mate N" asks for a mate in N moves: the search goes deep enough for one (more
+// than N plies) and ends once it has it, however large N is; a count below 1 asks for a
+// mate in 1. Each mate below was checked with another engine's "go mate".
+TEST(Ondrel, GoMateFindsAMateInThatManyMoves) {
+    struct Case {
+        std::string fen;
+        std::string go;
+        int most;  // the longest mate that answers it, in moves
+    };
+    const Case cases[] = {
+        // Mates in 3 that a search of 3 plies misses (the second one's shows only at
+        // depth 11 of this engine's search).
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "go mate 3", 3},
+        {"r1b4r/3p2k1/ppq4p/5P2/4Q3/B7/P5PP/5RK1 w - - 0 2", "go mate 3", 3},
+        {"r1bk3r/ppp2qpp/5n2/6N1/2Bp4/Bn6/P4PPP/4R1K1 w - - 0 2", "go mate 3", 3},
+        // Counts beyond the engine's depths: the search still ends with the mate.
+        {"r1bk3r/ppp2qpp/5n2/6N1/2Bp4/Bn6/P4PPP/4R1K1 w - - 0 2", "go mate 1000000", 3},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go mate 0", 1},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go mate -4", 1},
+    };
+    const std::regex mate(R"(info depth \d+ .*score mate (\d+) .*pv ([a-h][1-8][a-h][1-8][qrbn]?).*)");
+    Session engine(ondrel());
+    for (const Case& c : cases) {
+        const std::string where = c.fen + ", " + c.go;
+        engine.send("ucinewgame");
+        engine.send("position fen " + c.fen);
+        engine.send(c.go);
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 30000ms);
+        ASSERT_TRUE(answer.found) << where;
+        ASSERT_GE(answer.lines.size(), 2u) << where;
+        const std::string& report = answer.lines[answer.lines.size() - 2];
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(report, m, mate)) << where << ": " << report;
+        EXPECT_LE(std::stoi(m[1].str()), c.most) << where << ": " << report;
+        EXPECT_EQ(words(answer.last()).at(1), m[2].str()) << where;
+    }
+    quit(engine);
+}
+
 TEST(Ondrel, TheLogShowsTheTimeAllocation) {
     // Each group in a process of its own: the second search of a process has one figure
     // of the reply's cost, which alone never counts, so the plans are those of a quiet

@@ -118,12 +118,13 @@ TEST(Quiescence, OnlyLinesWithAFinishedRootMoveAreShown) {
     EXPECT_GE(most, 2);
 }
 
-// Through the real engine: a dense position's depth 1 answers, and a search stopped
-// before any root move ended says so instead of printing a score.
-TEST(Quiescence, EngineAnswersDenseDepthOneAndAStopBeforeAnyRootMove) {
+// Through the real engine: a dense position's depth 1 answers, and a node limit far
+// below its first root move's cost waits for that move: the answer is searched, with
+// a score.
+TEST(Quiescence, EngineAnswersDenseDepthOneAndANodeLimitAfterItsFirstRootMove) {
     Session engine(ondrel());
     ASSERT_TRUE(engine.started());
-    const std::regex scored(R"(info depth 1 seldepth \d+ score (cp|mate) -?\d+ .* nodes (\d+) .*pv \S+.*)");
+    const std::regex scored(R"(info depth 1 seldepth \d+ score (cp|mate) -?\d+ .* nodes (\d+) .*pv (\S+).*)");
     for (const char* fen : densePositions) {
         engine.send("ucinewgame");
         engine.send(std::string("position fen ") + fen);
@@ -145,10 +146,9 @@ TEST(Quiescence, EngineAnswersDenseDepthOneAndAStopBeforeAnyRootMove) {
     ASSERT_TRUE(answer.found);
     ASSERT_GE(answer.lines.size(), 2u);
     const std::string& info = answer.lines[answer.lines.size() - 2];
-    EXPECT_TRUE(std::regex_match(info, std::regex(R"(info time \d+ nodes \d+ (nps \d+ )?string .*)"))) << info;
-    EXPECT_EQ(info.find(" score "), std::string::npos) << info;
-    EXPECT_EQ(answer.last().rfind("bestmove ", 0), 0u);
-    EXPECT_NE(answer.last(), "bestmove 0000");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(info, m, scored)) << info;
+    EXPECT_EQ(answer.last(), "bestmove " + m[3].str());
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(0));
 }

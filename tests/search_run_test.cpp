@@ -145,7 +145,7 @@ class SearchRunTasks : public ::testing::TestWithParam<size_t> {};
 // holds it, and the root list leads with it.
 bool answersASearchedMove(const Search& search) {
     const Task& main = *search.mainTask;
-    return main.moveSearched.load() && main.info.pv[0].n > 0 && main.moves.end > 0 &&
+    return main.searchedDepth.load() > 0 && main.info.pv[0].n > 0 && main.moves.end > 0 &&
            main.info.pv[0].move[0] == main.moves.item[0].move;
 }
 
@@ -499,10 +499,11 @@ TEST(SearchRun, ThreadMemoryThatRunsShortInsideTheSearchFailsNothing) {
         EXPECT_NE(r.search.mainTask->moves.item[0].move, 0);
         EXPECT_TRUE(r.allJoined());
         const std::string out = r.output();
-        // Each search's last report is that of depth 4 (the second search starts there,
-        // from the table).
+        // Each search's last report is that of depth 4 (the second search goes on from
+        // there, the table's depth, after its own depth 1).
         EXPECT_EQ(countOf(out, "info depth 4 "), 2u) << out;
-        EXPECT_EQ(countOf(out, "info depth 1 "), c.finalOnly ? 0u : 1u) << out;
+        EXPECT_EQ(countOf(out, "info depth 1 "), c.finalOnly ? 0u : 2u) << out;
+        EXPECT_EQ(countOf(out, "info depth 2 "), c.finalOnly ? 0u : 1u) << out;
         EXPECT_EQ(countOf(out, "info error"), c.note ? 1u : 0u) << out;
         if (c.note) {
             EXPECT_EQ(countOf(out, c.note), 1u) << out;

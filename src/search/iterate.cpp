@@ -36,7 +36,7 @@ void Task::make(Move m) {
     line.move[line.n++] = m;
     ++ply;
     nodes = nodes + 1;  // only this thread writes the counter
-    if (nodes >= search->option.nodes.limit) [[unlikely]]
+    if (nodes >= search->option.nodes.limit && nodeLimitEnds()) [[unlikely]]
         stop.store(true, std::memory_order_relaxed);
 }
 
@@ -56,7 +56,13 @@ void Task::iterate() {
     if (moves.end > 0) {
         bool reported = false;
         const int last = std::min(option.depth.last, Option::maxDepth);
-        for (int d = std::max(option.depth.first, 1); persist(d); ++d) {
+        // The main task searches depth 1 first, whatever depth the table lets the search
+        // go on from: a few hundred nodes give it an answer of this search's own, which
+        // the table's depth at once might take long to give (see Search::limitMayEnd).
+        // The helpers start only once that answer is there (Search::helpersGo), at the
+        // table's depth.
+        const int resume = std::max(option.depth.first, 1);
+        for (int d = id == 0 ? 1 : resume; persist(d); d = std::max(d + 1, resume)) {
             // Helpers spread over the depths so that they do not all repeat the main task.
             if (id != 0 && d < last && (id + d) % helperSkipCycle == 0) continue;
 
@@ -140,6 +146,8 @@ bool Task::aspiration(int depth) {
     }
 }
 
+bool Task::storesRoot(int d) const { return id == 0 && (d > 1 || search->option.depth.first <= 1); }
+
 bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
     assert(alpha < beta && ply == 0);
     assert(1 <= depth && depth <= Option::maxDepth);
@@ -171,9 +179,10 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
         unmake(m);
 
         info.nodes = nodes;
-        info.depth[pvIdx] = depth;
         info.time = search->timer.time();
-        if (stopped()) return false;  // the move in progress is dropped
+        // The move in progress is dropped, and the line keeps the depth it was searched
+        // to (Info::store gives it this depth once one of its moves is searched at it).
+        if (stopped()) return false;
 
         const auto record = [&] {
             Line& rootLine = pv[0];
@@ -184,8 +193,8 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
             info.store(pvIdx, h, depth, selDepth, rootLine);
             // The first line holds a searched move: the main task's answer is ready, and
             // its helpers may start.
-            if (pvIdx == 0 && !moveSearched.load()) {
-                moveSearched = true;
+            if (pvIdx == 0 && searchedDepth.load() < depth) {
+                searchedDepth = depth;
                 if (id == 0) search->openHelpers();
             }
         };
@@ -198,7 +207,7 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
             if (h > alpha) {
                 std::rotate(moves.item + pvIdx, moves.item + i, moves.item + i + 1);
                 record();
-                if (pvIdx == 0)
+                if (pvIdx == 0 && storesRoot(depth))
                     tt->store(b.key(), 0, h, w, h < beta ? Bound::exact : Bound::lower, depth, false, m);
                 report();
                 if (h >= beta) return true;
@@ -211,7 +220,7 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
             report();
         }
     }
-    if (best <= alphaIn && pvIdx == 0)
+    if (best <= alphaIn && pvIdx == 0 && storesRoot(depth))
         tt->store(b.key(), 0, best, w, Bound::upper, depth, false, moves.item[0].move);
     return true;
 }

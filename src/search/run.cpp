@@ -27,12 +27,14 @@ namespace {
 // limit of all tasks together is only seen by looking.
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
-// A spent budget lets the first iteration go on up to this many nodes of the main
-// task once a root move is searched. Depth 1 takes at most about 600 nodes in the
-// suites' positions and 3,700 in random crowds of 20 to 30 men (tools/crowded.epd), so
-// there the answer stays the best of every root move; where the first root move alone
-// takes tens of thousands (eight queens a side), the answer is that move. Counted in
-// nodes, not time, so that a busy machine does not change the answer.
+// A spent budget, or a node limit reached, lets the first iteration go on up to this
+// many nodes of the main task once a root move is searched (and, started from the
+// table's depth, waits as long for a root move of that depth, most often a few hundred
+// nodes). Depth 1 takes at most about 600 nodes in the suites' positions and 3,700 in
+// random crowds of 20 to 30 men (tools/crowded.epd), so there the answer stays the
+// best of every root move; where the first root move alone takes tens of thousands
+// (eight queens a side), the answer is that move. Counted in nodes, not time, so that
+// a busy machine does not change the answer.
 constexpr uint64_t firstIterationNodes = 4096;
 
 // A request to stop or quit heard before any root move was searched waits for one
@@ -126,6 +128,10 @@ bool Task::look() const noexcept {
     return ends;
 }
 
+bool Task::nodeLimitEnds() const noexcept {
+    return id != 0 || !search->inRun || search->limitMayEnd();
+}
+
 bool Task::budgetSpent() const noexcept {
     const Search& s = *search;
     // Only a search that runs its stopwatch has a budget: a task driven directly on
@@ -134,13 +140,21 @@ bool Task::budgetSpent() const noexcept {
     // The main task's answer must be a searched move, however short the budget and
     // however late the task got a core: it goes on until its first root move is
     // searched to its end (and a little longer, to finish a cheap first iteration).
-    if (id == 0 && !s.clockMayEnd()) return false;
+    if (id == 0 && !s.limitMayEnd()) return false;
     if (s.timer.time() < s.option.time.budget()) return false;
     stop.store(true, std::memory_order_relaxed);
     return true;
 }
 
 void Search::go(const Option& limits, Moves searchMoves) {
+    // Set while the tasks run, whichever way the search ends.
+    struct RunMark {
+        bool& mark;
+        explicit RunMark(bool& m) : mark(m) { mark = true; }
+        ~RunMark() { mark = false; }
+        RunMark(const RunMark&) = delete;
+        RunMark& operator=(const RunMark&) = delete;
+    } runMark(inRun);
     timer.start();
     ponderhitTaken = false;
     stopTaken = false;
@@ -152,7 +166,11 @@ void Search::go(const Option& limits, Moves searchMoves) {
     shortfallOwed.reset();
     leftForMemory.store(0, std::memory_order_relaxed);
 
-    // The start depth: a root entry of the table already holds the shallower depths.
+    // The start depth: a root entry of the table already holds the shallower depths,
+    // so the iterations go on from its depth once the main task has a searched answer
+    // of its own (Task::iterate first searches depth 1: where the table no longer holds
+    // the position's subtrees, the first root move of a deep first iteration may take
+    // long, and the answer must not wait for it).
     int first = 1;
     Entry::Data hit;
     if (searchMoves.end == 0 && tt->probe(mainTask->board->key(), hit))
@@ -160,16 +178,13 @@ void Search::go(const Option& limits, Moves searchMoves) {
     // Not below 1 (an entry of the quiescence search has depth 0), and not beyond the
     // last depth, so that a search with a depth limit always searches something.
     first = std::max(1, std::min(first, option.depth.last));
-    // Started from the table, the root list leads with the table's move: a searched
-    // move to answer with before any iteration of this search has finished. Without
-    // that move a deep first iteration would leave no searched answer until its end,
-    // so the search starts from depth 1 instead.
-    startsInformed = first > 1 && leadWith(mainTask->moves, hit.move[0]);
-    if (!startsInformed) first = 1;
+    // The root list leads with the table's move, which the depth-1 pass then searches
+    // first; an entry whose move is not in the list belongs to another position, and
+    // its depth means nothing here.
+    if (first > 1 && !leadWith(mainTask->moves, hit.move[0])) first = 1;
     option.depth.first = first;
-    // A forced move in a game needs no more than one iteration.
+    // A forced move in a game needs no more than the table's iteration.
     if (option.gameMode && mainTask->moves.end == 1) option.depth.last = first;
-    if (startsInformed) openHelpers();
 
     size_t launched = 0;
     released.store(false, std::memory_order_relaxed);
@@ -288,9 +303,16 @@ void Search::openHelpers() {
     helpersGo.notify_all();
 }
 
-bool Search::clockMayEnd() const {
-    if (startsInformed || mainTask->depthDone.load() > 0) return true;
-    return mainTask->moveSearched.load() && mainTask->nodes.load() >= firstIterationNodes;
+bool Search::limitMayEnd() const {
+    const Task& main = *mainTask;
+    const int start = option.depth.first;
+    if (main.depthDone.load() >= start) return true;
+    const int searched = main.searchedDepth.load();
+    if (searched == 0) return false;
+    // Started from the table's depth, one root move searched at that depth (most often
+    // the table's move, found again at little cost) is answer enough.
+    if (start > 1 && searched >= start) return true;
+    return main.nodes.load() >= firstIterationNodes;
 }
 
 void Search::finish(size_t count) {
@@ -328,9 +350,11 @@ bool Search::keepSearching() {
         // overrides that: on a busy machine the task may wait long for a core, and the
         // answer waits for every task anyway. A budget that is not a number counts as
         // spent.
-        if (!(timer.time() < option.time.budget()) && clockMayEnd()) return false;
+        if (!(timer.time() < option.time.budget()) && limitMayEnd()) return false;
     }
-    return nodes() < option.nodes.limit && !mainTask->stopped();
+    // The node limit waits for the same searched answer as the clock.
+    if (nodes() >= option.nodes.limit && limitMayEnd()) return false;
+    return !mainTask->stopped();
 }
 
 bool Search::hearInput() {

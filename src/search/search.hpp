@@ -7,6 +7,7 @@
 // each task's stop flag and node counter, and the parts of Option that the polling
 // thread and the main task change (time budget, ponder flag). Everything else a task
 // touches is its own, and the front end reads it only after the threads are joined.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -82,12 +83,20 @@ struct Option {
         uint64_t limit = 0;  // all tasks together; noNodeLimit for none
     } nodes;
     struct Depth {
-        int first = 0;  // overwritten by Search::go
+        // Overwritten by Search::go: the depth the table's root entry lets the search
+        // go on from (1 without one). The main task searches depth 1 before it, so
+        // that its answer is a move of its own search however little time there is.
+        int first = 0;
         int last = 0;   // maxDepth: no limit
     } depth;
     struct Score {
         int value = 0;  // initial score of line 0
     } score;
+    struct Mate {
+        // "go mate": the search ends once line 0 mates in this many moves or fewer
+        // (see mateSearchDepth for its last depth); 0: no such aim.
+        int moves = 0;
+    } mate;
     struct CPU {
         int count = 0;
         CPUAffinity affinity;
@@ -97,6 +106,15 @@ struct Option {
     Relaxed<bool> ponder{false};  // cleared by "ponderhit" on the polling thread
     bool sendInfo = false;        // false: the info lines are only logged
 };
+
+// The longest mate a "go mate" may ask for: its 2n - 1 plies fit the depth limit.
+inline constexpr int maxMateMoves = (Option::maxDepth + 1) / 2;
+// The plies a mate search goes on beyond the 2n - 1 that a mate in n needs, when no
+// mate has been found: the reductions and pruning of the search can hide a mate from
+// a search of exactly that depth (one mate in 3 of the tests shows at depth 11 only).
+inline constexpr int mateSearchSlack = 6;
+// The last depth of a search for a mate in n moves (n from 1 to maxMateMoves).
+constexpr int mateSearchDepth(int n) { return std::min(2 * n - 1 + mateSearchSlack, int{Option::maxDepth}); }
 
 // A task's results, one line per principal variation, best first.
 struct Info {
@@ -172,9 +190,10 @@ struct Task {
     int plyLimit = maxPly;
     // The last iteration the task finished whole (0: none yet).
     Relaxed<int> depthDone{0};
-    // The first line holds a root move searched to its end in this search: from then
-    // on the main task's answer is a searched move, even in its first iteration.
-    Relaxed<bool> moveSearched{false};
+    // The deepest iteration of this search in which the first line took a root move
+    // searched to its end (0: none yet): from the first such move on the main task's
+    // answer is a searched move, even in its first iteration.
+    Relaxed<int> searchedDepth{0};
     std::thread thread;
     // Raised by the front end's thread at the end of a search, and by the task itself
     // (its iterations done, its node limit reached, its budget spent: see stopped()).
@@ -202,6 +221,15 @@ struct Task {
 
     // Whether to start an iteration of depth d.
     bool persist(int d) const;
+    // Whether line 0 holds the mate a "go mate" asked for (or a shorter one).
+    bool mateFound() const;
+    // Whether the root search of depth d writes the root entry of the table, which
+    // the next search of the position starts from (its depth and its move): only the
+    // main task's, whose answer it is (a helper still at a shallow depth when the main
+    // task ends would leave a shallower entry, and a move the search did not answer),
+    // and not the main task's depth-1 pass below a deeper start depth (the next search
+    // would have only depth 1 to start from if this one ended before its start depth).
+    bool storesRoot(int d) const;
     // The thread body: iterative deepening until persist refuses or the task is
     // stopped; then the task raises its own stop flag. Runs on the calling thread.
     void iterate();
@@ -235,6 +263,10 @@ struct Task {
     // True, and the stop flag raised, when the running search's time budget is spent
     // (never while pondering; a budget that is not a number counts as spent).
     bool budgetSpent() const noexcept;
+    // Whether the node limit, reached, ends the task: a helper at once; the main task
+    // of a running search only once its answer is searched (see Search::limitMayEnd),
+    // as with the clock (see Search::inRun).
+    bool nodeLimitEnds() const noexcept;
     // The task's look every clockCheckNodes nodes: the budget, and, for a main task
     // that searches on the calling thread, the input too. True, and the stop flag
     // raised, when the task must stop.
@@ -290,7 +322,10 @@ struct Search {
     int64_t ponderhitStamp = 0;
     // Lines at the head of the queue that ask nothing of this search: not read again.
     size_t linesPassed = 0;
-    bool startsInformed = false;  // the root list leads with the table's move
+    // Search::go runs the search (from its start to the joins): only then does a node
+    // limit wait for the main task's searched answer. A task driven directly on the
+    // calling thread (the beds of tests and tools) stops at its limit.
+    bool inRun = false;
     // No thread could be had for the main task: it searches on the calling thread,
     // which then does the polling's work from inside the search.
     bool inlineMain = false;
@@ -351,16 +386,18 @@ struct Search {
     // Nodes of all tasks together (the other tasks keep counting).
     uint64_t nodes() const;
     // Whether the main task's answer is a searched move: one root move of its first
-    // line has been searched to its end, or the root list leads with the table's move
-    // of an earlier search. Until then the clock does not end the search, and the
-    // input only once the main task has searched some nodes (hearInput).
-    bool answerSearched() const {
-        return startsInformed || mainTask->moveSearched.load() || mainTask->depthDone.load() > 0;
-    }
-    // Whether a spent budget may end the search now: the answer is searched, and the
-    // first iteration is whole unless it is dear (a few hundred nodes in most positions,
-    // and then the answer is the best of every root move rather than of the first few).
-    bool clockMayEnd() const;
+    // line has been searched to its end in this search (a table's move of an earlier
+    // search does not count: the answer and its report come from this search). Until
+    // then neither the clock nor the node limit ends the search, and the input only
+    // once the main task has searched some nodes (hearInput).
+    bool answerSearched() const { return mainTask->searchedDepth.load() > 0 || mainTask->depthDone.load() > 0; }
+    // Whether a spent budget or a reached node limit may end the search now: the answer
+    // is searched, and the first iteration proper (at the start depth) is whole, or
+    // has searched a root move where the table let the search start deeper, unless it
+    // is dear (a few hundred nodes in most positions, and then the answer is the best
+    // of every root move rather than of the first few, or the table's depth rather
+    // than depth 1).
+    bool limitMayEnd() const;
     // Lets the helpers start (see helpersGo).
     void openHelpers();
 };

@@ -93,7 +93,7 @@ void Task::prepare(const Moves& searchMoves) {
     pvIdx = 0;
     selDepth = 0;
     nodes = 0;
-    moveSearched = false;
+    searchedDepth = 0;
     error = nullptr;
     if (searchMoves.end > 0) {
         moves = searchMoves;
@@ -118,18 +118,24 @@ void Task::prepare(const Moves& searchMoves) {
 
 bool Task::persist(int d) const {
     const Option& option = search->option;
-    // The first iteration always starts, however short the budget, and the budget
-    // does not stop it before one root move is searched to its end (see
-    // Task::budgetSpent): the answer is a searched move rather than the first move of
-    // the list.
+    // The main task's depth-1 pass and its first iteration proper (at the start depth)
+    // always start, however short the budget, and the budget does not stop them before
+    // a root move is searched to its end (see Search::limitMayEnd): the answer is a
+    // searched move rather than the first move of the list, and where the table holds
+    // the position, one of the table's depth.
     if (!option.ponder && id == 0 && d > option.depth.first) {
         const double elapsed = search->timer.time();
         // A budget that is not a number counts as spent.
         if (!(elapsed < timeToStartIteration * option.time.budget())) return false;
     }
-    if (stopped() || option.depth.last < d || d > Option::maxDepth) return false;
+    if (stopped() || option.depth.last < d || d > Option::maxDepth || mateFound()) return false;
     if (info.multiPV > 1) return true;
     return d - mateIterationSlack <= info.score[0] && info.score[0] <= mateIterationSlack - d;
+}
+
+bool Task::mateFound() const {
+    const int n = search->option.mate.moves;
+    return n > 0 && info.score[0] >= scoreOfMateMoves(n);
 }
 
 void Search::resize(uint64_t bytes) {

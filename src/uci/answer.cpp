@@ -31,6 +31,7 @@ void Uci::go(std::string_view text) {
     option.depth.first = 0;
     option.depth.last = limits.depth;
     option.score.value = 0;
+    option.mate.moves = limits.mate;
     option.cpu.count = static_cast<int>(std::thread::hardware_concurrency());
     try {
         const Affinity a = readAffinity(affinity);

@@ -215,8 +215,13 @@ void Uci::readGoValue(std::string_view word, std::string_view value, GoWords& li
         clockGiven = true;
     } else if (word == "movestogo") {
         movesToGo = toInt(value);
-    } else if (word == "depth" || word == "mate") {
+    } else if (word == "depth") {
         limits.depth = std::clamp(toInt(value), 1, depthMax);
+    } else if (word == "mate") {
+        // A mate in n moves needs 2n - 1 plies: the search goes that deep, and a little
+        // deeper, unless it finds the mate first.
+        limits.mate = std::clamp(toInt(value), 1, maxMateMoves);
+        limits.depth = mateSearchDepth(limits.mate);
     } else if (word == "nodes") {
         limits.nodes = toUlong(value);
     }

@@ -189,6 +189,7 @@ public:
     struct GoWords {
         bool unreadable = false;  // a word's value did not read (or was missing)
         int depth = depthMax;  // the last iteration
+        int mate = 0;          // "mate": the moves of the mate sought; 0 for none
         uint64_t nodes = std::numeric_limits<uint64_t>::max();
         double max = 0.0;    // the time budget, seconds
         double extra = 0.0;  // the longer budget the search may switch to
