@@ -138,14 +138,15 @@ void Uci::noteClock() {
         // charged (a clock that has not even paid the search): it fell by less than
         // half the search. Such an interface keeps to its way for the game.
         const bool stale = pondering && (chained || (last.time > 0 && spent < last.searched / 2));
-        if (!counts) {
-        } else if (last.paid) {
-            if (spent > 0) takeOverhead(spent);
-        } else if (chained) {
-            // A plain "go" after a chained move would show two moves at once.
-            if (pondering) takeOverhead(spent - last.unpaid);
-        } else if (!stale) {
-            takeOverhead(spent - last.searched);
+        if (counts) {
+            if (last.paid) {
+                if (spent > 0) takeOverhead(spent);
+            } else if (chained) {
+                // (A plain "go" after a chained move would show two moves at once.)
+                if (pondering) takeOverhead(spent - last.unpaid);
+            } else if (!stale) {
+                takeOverhead(spent - last.searched);
+            }
         }
         if (pondering) {
             // The "go" that follows this search's "stop" continues the same answer with

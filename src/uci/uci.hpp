@@ -130,7 +130,7 @@ public:
     } lastMove;
     // The moves a ponder search's position continued, for the "go" that follows the
     // search when its answer is not played (a "stop"): the game goes on from the same
-    // answer with another reply. Its clock is 0 once the "go ponder" took the figure.
+    // answer with another reply. Its clock is the "go ponder"'s.
     LastMove ponderedFrom;
     // The seconds of search that the clock of this "go ponder" has not paid yet (0 when
     // it has): some interfaces send a ponder search the clock of before the move just
