@@ -3,10 +3,11 @@
 // The plans are read from the engine's log, one "time>" line a search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <tuple>
 #include <regex>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,16 @@ namespace {
 struct Plan {
     double clock;  // seconds left, as the "go" gave them
     double max;    // the budget planned
+    double extra;  // the longer budget
 };
 
 // The plans of the log's "time>" lines, in order.
 std::vector<Plan> plans(const std::string& log) {
     std::vector<Plan> out;
-    const std::regex line(R"(time> ([0-9.e+-]+)/[0-9]+\+[0-9.e+-]+ -> time\.max: ([0-9.e+-]+),)");
+    const std::regex line(
+        R"(time> ([0-9.e+-]+)/[0-9]+\+[0-9.e+-]+ -> time\.max: ([0-9.e+-]+), time\.extra: ([0-9.e+-]+))");
     for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-        out.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
     return out;
 }
 
@@ -132,18 +135,77 @@ TEST(OndrelClock, OneStallDoesNotStarveTheMovesAfterIt) {
     for (const size_t i : {1, 2, 4, 5}) EXPECT_GT(p[i].max, 0.6 * p[i].clock / 40) << "search " << i;
 }
 
+// The last move before a time control of 100 or 50 ms ("movestogo 1"), over a few moves
+// of a game: the plan, and what it may grow to, keep half the clock (the engine before
+// planned 95 % of it and answered 88-93 ms after a "go" of 100 ms). Whatever this
+// machine's load, the answers come within the clock.
+TEST(OndrelClock, TheLastMoveBeforeATimeControlKeepsAReserve) {
+    constexpr int moves = 6;
+    for (const int ms : {100, 50}) {
+        LoggedEngine e;
+        kovalt::Board board;
+        board.set(kovalt::Board::startFen);
+        std::string played;
+        std::vector<double> took;
+        const std::string go = "go wtime " + std::to_string(ms) + " btime " + std::to_string(ms) + " movestogo 1";
+        for (int move = 0; move < moves; ++move) {
+            const auto [best, seconds] = e.search("position startpos" + (played.empty() ? "" : " moves" + played), go);
+            ASSERT_FALSE(best.empty());
+            took.push_back(seconds);
+            board.update(kovalt::fromPan(best));
+            const std::string reply = replyOn(board, "", false);
+            ASSERT_FALSE(reply.empty());
+            board.update(kovalt::fromPan(reply));
+            played += " " + best + " " + reply;
+        }
+        const double clock = ms / 1000.0;
+        for (const Plan& p : e.finish()) EXPECT_LE(p.extra, clock / 2) << ms << " ms";
+        std::sort(took.begin(), took.end());
+        EXPECT_LT(took[moves / 2], slowdown * clock) << ms << " ms";
+    }
+}
+
+// A game clock at zero or below with an increment of 1 s plans as the shortest clock
+// does, never longer than at 1 ms (the engine before thought about 0.8 s there).
+TEST(OndrelClock, AClockAtZeroOrBelowPlansAsTheShortestClock) {
+    LoggedEngine e;
+    std::vector<double> took;
+    for (const int ms : {1, 0, -50}) {
+        e.engine.send("ucinewgame");
+        const std::string t = std::to_string(ms);
+        took.push_back(e.search("position startpos", "go wtime " + t + " btime " + t + " winc 1000 binc 1000").second);
+    }
+    const std::vector<Plan> p = e.finish();
+    ASSERT_EQ(p.size(), 3u);
+    for (size_t i = 1; i < p.size(); ++i) {
+        EXPECT_LE(p[i].max, p[0].max) << "at " << p[i].clock << " s";
+        EXPECT_LT(took[i], slowdown * 0.4) << "at " << p[i].clock << " s";
+    }
+}
+
 // A pondering game on a link that loses 0.3 s a move, the engine white at 60 s: after
 // each answer the clock falls by the seconds from the command that made the move due
-// ("go", or "ponderhit") to "bestmove", and 0.3 s more. Interfaces ponder in two ways:
-// a "go ponder" with the clock after the move, then "ponderhit"; or (some client
-// libraries) a "go ponder" with the clock of the "go" before, always ended by "stop",
+// ("go", or "ponderhit") to "bestmove", and 0.3 s more. Interfaces ponder in several
+// ways: a "go ponder" with the clock after the move, then "ponderhit"; a "go ponder"
+// with the clock less the engine's time as the interface saw it but not yet the link's
+// loss, then "ponderhit" alone (a client library's way); the same with the clock of
+// before the move; or a "go ponder" with the clock of before, always ended by "stop",
 // then a plain "go" of the position the reply made. Either way, by the fourth search
-// the clock has shown the loss twice and the plan keeps the replies' cost: about 0.72 s
-// at 59 s, where a free link plans 1.47 s (as the engine did before a pondering game's
-// answers counted). A busy machine's dearer replies only lower it.
+// the clock has shown the loss and the plan keeps the replies' cost: about 0.7 s at
+// 59 s, where a free link plans 1.47 s. A busy machine's dearer replies only lower it.
 TEST(OndrelClock, APonderingGamePlansForTheLinksLoss) {
     constexpr double loss = 0.3;
-    for (const bool ponderhit : {true, false}) {
+    struct Way {
+        const char* what;
+        bool ponderhit;
+        double tookShare, lossShare;  // of the move just answered, what the ponder clock paid
+    };
+    const Way ways[] = {{"the clock after the move, ponderhit", true, 1, 1},
+                        {"the clock charged for the search only, ponderhit", true, 1, 0},
+                        {"the clock of before the move, ponderhit", true, 0, 0},
+                        {"the clock of before the move, stop and go", false, 0, 0},
+                        {"the clock charged for the search only, stop and go", false, 1, 0}};
+    for (const Way& way : ways) {
         LoggedEngine e;
         e.engine.send("setoption name Ponder value true");
         kovalt::Board board;
@@ -157,38 +219,36 @@ TEST(OndrelClock, APonderingGamePlansForTheLinksLoss) {
         const auto go = [](double clock, const std::string& ponder = "") {
             return "go " + ponder + "wtime " + std::to_string(std::lround(clock * 1000)) + " btime 60000 nodes 5000";
         };
-        double clock = 60, clockOfGo = clock;
+        double clock = 60;
         auto [line, took] = e.answer(position(), go(clock));
-        for (int move = 0; move < 3; ++move) {
+        // The clock of the ponder search after each answer.
+        const auto ponderClock = [&](double before) { return before - way.tookShare * took - way.lossShare * loss; };
+        for (int move = 0; move < 4; ++move) {
             ASSERT_FALSE(bestOf(line).empty()) << line;
+            const double before = clock;
             clock -= took + loss;
             play(bestOf(line));
             const std::string predicted = replyOn(board, ponderOf(line), false);
             ASSERT_FALSE(predicted.empty());
-            if (ponderhit) {
+            if (way.ponderhit) {
                 play(predicted);
                 e.engine.send(position());
-                e.engine.send(go(clock, "ponder "));
+                e.engine.send(go(ponderClock(before), "ponder "));
+                if (move == 3) {
+                    e.answer("", "stop");  // the last plan is this search's
+                    break;
+                }
                 std::tie(line, took) = e.answer("", "ponderhit");
             } else {
                 e.engine.send(position() + " " + predicted);
-                e.engine.send(go(clockOfGo, "ponder "));
+                e.engine.send(go(ponderClock(before), "ponder "));
                 e.answer("", "stop");
                 play(replyOn(board, predicted, true));
-                clockOfGo = clock;
                 std::tie(line, took) = e.answer(position(), go(clock));
             }
         }
-        if (ponderhit) {
-            // The plan of the game's next "go ponder"; a "stop" ends it.
-            play(bestOf(line));
-            play(replyOn(board, ponderOf(line), false));
-            e.engine.send(position());
-            e.engine.send(go(clock - took - loss, "ponder "));
-            e.answer("", "stop");
-        }
         const std::vector<Plan> p = e.finish();
         ASSERT_FALSE(p.empty());
-        EXPECT_LT(p.back().max, 1.0) << (ponderhit ? "ponderhit" : "stop, then go") << " at " << p.back().clock << " s";
+        EXPECT_LT(p.back().max, 1.0) << way.what << " at " << p.back().clock << " s";
     }
 }

@@ -76,6 +76,14 @@ TEST(TimeAllocation, Budgets) {
         {"wtime 100 winc 1000", 0.01, 0.01},         // ... at most 10 ms
         {"wtime 200 btime 200 winc 10 binc 10", 0.005, 0.005},
         {"wtime 0 btime 1000", 0.0, 0.0},            // a clock that holds nothing plays at once
+        // The last move before a time control keeps the 0.1 s, and in the reserve half
+        // of what the reply leaves.
+        {"wtime 1000 movestogo 1", 0.8995, 0.8995},
+        {"wtime 100 movestogo 1", 0.95 * 0.0995 / 2, 0.95 * 0.0995 / 2},
+        {"wtime 50 movestogo 1", 0.95 * 0.0495 / 2, 0.95 * 0.0495 / 2},
+        // A game clock at zero or below plans as the shortest clock does.
+        {"wtime 0 btime 0 winc 1000 binc 1000", 0.01, 0.01},
+        {"wtime -50 btime -50 winc 1000 binc 1000", 0.01, 0.01},
         {"depth 5", HUGE_VAL, HUGE_VAL},             // no clock: no time limit
     };
     for (const Case& c : cases) {
@@ -89,6 +97,39 @@ TEST(TimeAllocation, Budgets) {
         EXPECT_NEAR(limits.max, c.max, 1e-9) << c.words;
         EXPECT_NEAR(limits.extra, c.extra, 1e-9) << c.words;
     }
+}
+
+TEST(TimeAllocation, AShorterClockNeverThinksLonger) {
+    // Down to zero and below, with and without an increment, at the last move before
+    // a time control or not, whatever the reply costs. Without an increment, what the
+    // plan may grow to leaves the clock the reply's cost and its last 0.1 s, or, in the
+    // reserve, the reply's cost and half of what that leaves.
+    struct Case {
+        const char* rest;
+        bool increment;
+    };
+    const Case cases[] = {{"", false},
+                          {" movestogo 1", false},
+                          {" movestogo 2", false},
+                          {" winc 1000 binc 1000", true},
+                          {" winc 10 binc 10 movestogo 1", true}};
+    for (const Case& c : cases)
+        for (const double overhead : {0.0, 0.002}) {
+            double longer = HUGE_VAL;
+            for (const int ms : {5000, 1000, 300, 100, 50, 10, 1, 0, -50, -1000}) {
+                Front f;
+                f.uci.moveOverhead = overhead;
+                const std::string words = "wtime " + std::to_string(ms) + " btime 1000" + c.rest;
+                const Uci::GoWords limits = f.go(words);
+                EXPECT_LE(limits.max, longer) << words << ", overhead " << overhead;
+                const double t = ms / 1000.0;
+                if (!c.increment && t > 0) {
+                    EXPECT_LE(limits.extra, std::max({t - Uci::clockReserve - overhead, (t - overhead) / 2, 0.0}) + 1e-12)
+                        << words << ", overhead " << overhead;
+                }
+                longer = limits.max;
+            }
+        }
 }
 
 TEST(TimeAllocation, TheEndOfAGameKeepsALongGamesReplies) {
@@ -326,28 +367,33 @@ TEST(TimeAllocation, OneOddFigureNeverPlansNothing) {
 
 TEST(TimeAllocation, APonderSearchOnAnotherReplyStillContinuesTheGame) {
     // A 60 s game: the answer took 1 s and the clock 1.4 s. A ponder search follows on
-    // the expected reply, with the clock after the move or (as some interfaces send it)
-    // the clock of before; the reply is another, so "stop" drops the ponder answer and a
-    // plain "go" follows. The move's figure counts once, wherever its clock shows it,
-    // and the game keeps the clock it started with.
+    // the expected reply, with the clock after the move, the clock of before, or (as
+    // some client libraries send it) the clock less the engine's time as the interface
+    // saw it but not yet what the link lost; the reply is another, so "stop" drops the
+    // ponder answer and a plain "go" follows with the clock after the move. The 0.4 s
+    // the move cost beyond its search shows once, wherever the clock shows it, and the
+    // game keeps the clock it started with.
     struct Case {
         const char* what;
         double ponderClock;
-        int figuresAtPonder;
+        std::vector<double> figures;  // taken at the "go ponder", then at the "go"
     };
-    const Case cases[] = {{"the clock after the move", 58.6, 1}, {"the clock of before the move", 60, 0}};
+    const Case cases[] = {{"the clock after the move", 58.6, {0.4}},
+                          {"the clock of before the move", 60, {0.4}},
+                          {"the clock charged for the search only", 59, {0.0, 0.4}}};
     for (const Case& c : cases) {
         Front f;
         f.go(clockWords(60));
         f.answer(1.0, 0.001);
         const int first = f.uci.overheadCount;
         f.go("ponder " + clockWords(c.ponderClock));
-        EXPECT_EQ(f.uci.overheadCount, first + c.figuresAtPonder) << c.what;
         f.uci.ponderMissed();
         f.board.restore(toMove(Square::g8, Square::f6));
         f.board.update(toMove(Square::b8, Square::c6));
         f.go(clockWords(58.6));
-        EXPECT_EQ(f.uci.overheadCount, first + 1) << c.what;
+        ASSERT_EQ(f.uci.overheadCount, first + static_cast<int>(c.figures.size())) << c.what;
+        for (size_t i = 0; i < c.figures.size(); ++i)
+            EXPECT_NEAR(f.uci.overheadSamples[static_cast<size_t>(first) + i], c.figures[i], 1e-9) << c.what;
         EXPECT_EQ(f.uci.gameClock, 60.0) << c.what;
     }
 }

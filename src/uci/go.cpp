@@ -67,7 +67,7 @@ double Uci::reservePlanFor(double t, double inc, double mtg) const {
     // then falls by a fixed fraction a move, and at the end it still holds the cost
     // of a long game's replies.
     if (inc > 0) return std::min(reserveIncrementMax, reserveIncrementShare * inc) - moveOverhead;
-    return gameClockShare * (t - overheadNeedFor(t, inc)) / mtg;
+    return gameClockShare * (t - overheadNeedFor(t, inc)) / std::max(mtg, reservePlanMovesMin);
 }
 
 void Uci::takeOverhead(double sample) {
@@ -103,6 +103,7 @@ Uci::LastMove Uci::chainAfter(Move answer, double searched) {
     const Clock& c = clock[board.player];
     if (!(c.time > 0) || answer == 0 || !board.isLegal(answer) || board.ply + 2 >= Board::stackSize - 1) return {};
     LastMove last{board.player, c.time, c.inc, searched};
+    last.unpaid = pondering ? ponderUnpaid : 0.0;
     board.update(answer);
     Moves replies;
     if (board.inCheck()) board.generateEvasions(replies);
@@ -123,19 +124,45 @@ void Uci::noteClock() {
     const bool continues =
         std::find(last.next.begin(), last.next.begin() + last.nextCount, board.key()) != last.next.begin() + last.nextCount;
     ponderedFrom = LastMove{};
+    ponderUnpaid = 0.0;
     // Only two moves of one game show on its clock what a move cost: anything else
     // (another game, the same game elsewhere, a new setting) says nothing.
     if (continues && c.time > 0 && last.side == board.player) {
-        // The clock at the last move, less what it shows now, is what that move cost.
+        // The clock at the last move, less what it shows now, is what the clock paid
+        // since: that move, or, where the last move's clock had not paid the move
+        // before it yet, that one.
         const double spent = last.time + last.inc - c.time;
+        const bool counts = last.time > 0 && spent >= 0 && spent <= last.time + last.inc;
+        const bool chained = last.unpaid > 0;
         // Some interfaces send a ponder search the clock of before the move they just
-        // charged (a clock that has not even paid the search): that move's cost shows
-        // only at the game's next "go", which follows this search's "stop".
-        const bool stale = pondering && last.time > 0 && spent < last.searched;
-        if (!stale && last.time > 0 && spent >= 0 && spent <= last.time + last.inc) takeOverhead(spent - last.searched);
+        // charged (a clock that has not even paid the search): it fell by less than
+        // half the search. Such an interface keeps to its way for the game.
+        const bool stale = pondering && (chained || (last.time > 0 && spent < last.searched / 2));
+        if (counts) {
+            if (last.paid) {
+                if (spent > 0) takeOverhead(spent);
+            } else if (chained) {
+                // (A plain "go" after a chained move would show two moves at once.)
+                if (pondering) takeOverhead(spent - last.unpaid);
+            } else if (!stale) {
+                takeOverhead(spent - last.searched);
+            }
+        }
         if (pondering) {
+            // The "go" that follows this search's "stop" continues the same answer with
+            // another reply. Where this clock has paid the move, that "go" shows only
+            // what it had not paid yet; where it has not, it shows the move, and this
+            // search plans with what its clock has yet to pay.
             ponderedFrom = last;
-            if (!stale) ponderedFrom.time = 0.0;  // its figure is taken: the game goes on
+            ponderedFrom.time = c.time;
+            ponderedFrom.unpaid = 0.0;
+            ponderedFrom.paid = !stale;
+            if (stale) {
+                ponderUnpaid = last.searched;
+                ponderedFrom.inc = c.inc;
+            } else {
+                ponderedFrom.inc = ponderedFrom.searched = 0.0;
+            }
         }
     } else {
         gameClock = std::max(0.0, c.time);  // the first move of a game, as far as can be seen
@@ -143,13 +170,21 @@ void Uci::noteClock() {
     lastMove = LastMove{};
 }
 
+double Uci::clockToPlan() const {
+    const Clock& c = clock[board.player];
+    if (!(ponderUnpaid > 0)) return c.time;
+    return std::max(0.0, c.time - ponderUnpaid - moveOverhead);
+}
+
 double Uci::setTime() {
     noteClock();
     const Clock& c = clock[board.player];
-    const double t = c.time, inc = c.inc;
+    // A game clock at zero or below has nothing to give before its increment is paid:
+    // it plans as the shortest clock does, never longer.
+    const double t = std::max(clockToPlan(), 0.0), inc = c.inc;
     const double mtg = movesToGo > 0 ? movesToGo : defaultMovesToGo;
     const double overhead = moveOverhead;
-    if (t > 0) {
+    if (t > 0 || (inc > 0 && !moveTimeGiven)) {
         const double total = t + inc * mtg;
         // What the clock must keep for the replies' costs that the increments do not
         // pay; the 5 % (at most 1 s) kept back anyway covers it while it is smaller.
@@ -180,11 +215,11 @@ double Uci::setTime() {
 
 double Uci::setExtraTime(double max) {
     const Clock& c = clock[board.player];
-    double extra = std::max(max, std::min(0.1 * c.time, 2 * max));
+    const double t = clockToPlan();
+    double extra = std::max(max, std::min(0.1 * t, 2 * max));
     // The longer budget never reaches into the reserve, nor into what the replies to
     // come need, either.
-    if (c.time > 0)
-        extra = std::min(extra, std::max(max, c.time - clockReserveFor(c.inc) - overheadNeedFor(c.time, c.inc)));
+    if (t > 0) extra = std::min(extra, std::max(max, t - clockReserveFor(c.inc) - overheadNeedFor(t, c.inc)));
     message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra);
     return extra;
 }
@@ -212,7 +247,7 @@ void Uci::readGoValue(std::string_view word, std::string_view value, GoWords& li
         clockGiven = true;
     } else if (word == "movetime") {
         clock[board.player].inc = readMilliseconds(value) * 0.001;
-        clockGiven = true;
+        clockGiven = moveTimeGiven = true;
     } else if (word == "movestogo") {
         movesToGo = toInt(value);
     } else if (word == "depth") {
@@ -236,7 +271,7 @@ Uci::GoWords Uci::readGo(std::string_view text) {
     // The number of moves to the time control counts for the "go" that gives it only:
     // a later "go" without the word must not plan with a stale count.
     movesToGo = 0;
-    clockGiven = false;
+    clockGiven = moveTimeGiven = false;
 
     const std::vector<std::string_view> list = words(text);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -279,7 +314,7 @@ Uci::GoWords Uci::readGo(std::string_view text) {
     if (fixedDepth >= 0) limits.depth = std::clamp(fixedDepth, 1, depthMax);
     if (fixedMoveTime > 0) {
         clock[board.player] = Clock{0.0, fixedMoveTime * 0.001};
-        clockGiven = true;
+        clockGiven = moveTimeGiven = true;
     }
     limits.max = setTime();
     limits.extra = setExtraTime(limits.max);

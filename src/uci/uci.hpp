@@ -61,11 +61,15 @@ public:
     // Takes what the clock of this "go" says about the last move into the estimate,
     // when this position continues that move's game.
     void noteClock();
+    // The seconds left that the time allocation plans with: the clock of the side to
+    // move, less what it has not paid yet.
+    double clockToPlan() const;
     // A new game: no figure from the clock of the last one.
     void forgetLastMove() {
         lastMove = LastMove{};
         ponderedFrom = LastMove{};
         ponderHit = LastMove{};
+        ponderUnpaid = 0.0;
     }
     virtual void uci();
     virtual void setoption(std::string_view text);
@@ -111,6 +115,14 @@ public:
         double time = 0.0;      // the clock it was given, seconds (0: none to compare)
         double inc = 0.0;
         double searched = 0.0;  // the search's own seconds
+        // Seconds of search of the move before that `time` had not paid yet: the clock
+        // was a ponder search's, sent before the interface charged that move (0: none).
+        // The next clock shows that move's cost, not this one's.
+        double unpaid = 0.0;
+        // The move's figure is taken: a fall of the clock below `time` shows only what
+        // it had not paid yet (the link's loss, where an interface charged the engine's
+        // time alone before a ponder search).
+        bool paid = false;
         // The keys of the positions that the answer and one reply to it lead to: the
         // next move of the same game stands on one of them.
         std::array<Key, Moves::capacity> next{};
@@ -118,8 +130,12 @@ public:
     } lastMove;
     // The moves a ponder search's position continued, for the "go" that follows the
     // search when its answer is not played (a "stop"): the game goes on from the same
-    // answer with another reply. Its clock is 0 once the "go ponder" took the figure.
+    // answer with another reply. Its clock is the "go ponder"'s.
     LastMove ponderedFrom;
+    // The seconds of search that the clock of this "go ponder" has not paid yet (0 when
+    // it has): some interfaces send a ponder search the clock of before the move just
+    // answered.
+    double ponderUnpaid = 0.0;
     // A ponder search that ended before its "ponderhit": what its answer continues,
     // should the "ponderhit" come (the search's position and clock may be gone by then).
     LastMove ponderHit;
@@ -165,6 +181,10 @@ public:
     // interface's own delays) has the rest of the increment.
     static constexpr double reserveIncrementShare = 0.5;
     static constexpr double reserveIncrementMax = 0.01;
+    // Without an increment, down in its reserve, a move plans at most a share of what
+    // the replies leave for this many moves, even the last before a time control: the
+    // rest is the margin for what the engine cannot measure.
+    static constexpr double reservePlanMovesMin = 2;
     // The shortest plan of a game clock, about one iteration of depth 1, as long as the
     // clock holds that much for each move to come.
     static constexpr double shortestBudget = 0.0005;
@@ -224,6 +244,8 @@ public:
 private:
     // The last "go" gave a clock word (wtime, btime, winc, binc or movetime).
     bool clockGiven = false;
+    // ... and the side to move has a fixed time a move ("movetime", or MoveTime).
+    bool moveTimeGiven = false;
     // A ponder or infinite search that ended by itself keeps its answer for the "stop"
     // (or, pondering, the "ponderhit") it must wait for; made when the search ended,
     // so that a later "position" or "bench" cannot change it.
