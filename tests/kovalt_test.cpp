@@ -396,10 +396,12 @@ TEST_F(Kovalt, UnreadableInfoFieldsArePassedOver) {
     }
 }
 
-// A debug log that cannot be made ends the run before the engine is started. The runner
-// is started from a shell that makes the log's place unwritable and then becomes the
-// runner, so that the log's name (after the process id) is known; what fails for root
-// too: a folder in the log's place, or a current folder that has been removed.
+// A debug log that cannot be made, or whose name is taken by anything but a regular
+// file, ends the run before the engine is started, and nothing is written where the
+// name points. The runner is started from a shell that puts something in the log's
+// place and then becomes the runner, so that the log's name (after the process id) is
+// known; what fails for root too: a link, a FIFO nobody reads (an open that waited for
+// a reader would hang the run), a folder, or a current folder that has been removed.
 TEST_F(Kovalt, DebugLogThatCannotBeMade) {
     const std::string path = engine(quick);
     const std::string epd = file(std::string(start) + " bm e4;\n");
@@ -408,6 +410,9 @@ TEST_F(Kovalt, DebugLogThatCannotBeMade) {
         std::string shell;
         std::string reason;
     } cases[] = {
+        {"echo keep > target.txt && ln -s target.txt kovalt-$$.log && " + runner,
+         "a symbolic link, which a log never follows"},
+        {"mkfifo kovalt-$$.log && " + runner, "not a regular file"},
         {"mkdir kovalt-$$.log && " + runner, "Is a directory"},
         {"mkdir gone && cd gone && rmdir ../gone && " + runner, "No such file or directory"},
     };
@@ -420,6 +425,7 @@ TEST_F(Kovalt, DebugLogThatCannotBeMade) {
         EXPECT_EQ(r.err, "error: cannot write the debug log 'kovalt-" + std::to_string(pid) + ".log': " + c.reason + "\n");
         EXPECT_FALSE(std::filesystem::exists(dir / "record.txt"));  // the engine never ran
     }
+    EXPECT_EQ(readFile(dir / "target.txt"), "keep\n");
 }
 
 TEST_F(Kovalt, IllegalEngineMove) {

@@ -1,5 +1,6 @@
 #include "util/message.hpp"
 
+#include "util/log_file.hpp"
 #include "util/util.hpp"
 
 #include <algorithm>
@@ -278,9 +279,9 @@ void Message::logOn() {
     std::lock_guard lock(shared->outputLock);
     if (shared->logFile) return;
     const std::string fileName = shared->name + "-" + std::to_string(::getpid()) + ".log";
-    FILE* file = std::fopen(fileName.c_str(), "w");
-    if (!file) fail("cannot open the log file " + fileName);
-    shared->logFile = file;
+    const LogFile opened = openLogFile(fileName);
+    if (!opened.file) throw std::system_error(opened.error, "cannot open the log file " + fileName);
+    shared->logFile = opened.file;
     shared->logging.store(true, std::memory_order_release);
 }
 

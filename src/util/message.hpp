@@ -195,8 +195,9 @@ public:
         }
     }
 
-    // Opens "<name>-<pid>.log" in the working directory, emptied, unless logging is on.
-    // Throws std::system_error when the file cannot be created; logging stays off.
+    // Opens "<name>-<pid>.log" in the working directory, emptied, unless logging is on;
+    // only a regular file or a new one (openLogFile). Throws std::system_error when
+    // it cannot be opened so; logging stays off.
     void logOn();
     // Closes the log file if it is open.
     void logOff();
