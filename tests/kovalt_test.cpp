@@ -428,6 +428,36 @@ TEST_F(Kovalt, DebugLogThatCannotBeMade) {
     EXPECT_EQ(readFile(dir / "target.txt"), "keep\n");
 }
 
+// A debug log whose writes fail once the run is under way (here a file-size limit of
+// 512 bytes, with SIGXFSZ ignored so that the write fails instead of ending the runner)
+// is said once on standard error, and the run goes on to its end. The runner's output
+// goes through a pipe, which no size limit touches, and the engine lifts the limit
+// for itself.
+TEST_F(Kovalt, ADebugLogThatFailsLaterIsSaidOnceAndTheRunGoesOn) {
+    const std::string path = engine(quick);
+    const std::string unlimited = dir / "unlimited.sh";
+    writeFile(unlimited, "#!/bin/sh\nulimit -S -f unlimited\nexec '" + path + "'\n");
+    std::filesystem::permissions(unlimited, std::filesystem::perms::owner_all);
+    constexpr int positions = 12;
+    std::string epd;
+    for (int i = 0; i < positions; ++i) epd += std::string(start) + " bm e4;\n";
+    const std::string runner = "(ulimit -S -f 1; '" + program + "' -e '" + unlimited + "' -f '" + file(epd) +
+                               "' --debug 2>&1; echo status $?) | cat";
+    const pid_t pid = startKovalt(dir, {"-c", "trap '' XFSZ; " + runner}, -1, "/bin/sh");
+    const Outcome r = finishKovalt(dir, pid);
+    EXPECT_EQ(r.status, 0);
+    const auto out = lines(r.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "status 0") << r.out;
+    const auto warning = std::regex(R"(warning: cannot write the debug log 'kovalt-\d+\.log': File too large; the run goes on without it)");
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [&](const std::string& l) { return std::regex_match(l, warning); }), 1)
+        << r.out;
+    EXPECT_NE(r.out.find(std::to_string(positions) + " best moves found / " + std::to_string(positions) + " problems"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(count(received(), "go"), size_t(positions));
+}
+
 TEST_F(Kovalt, IllegalEngineMove) {
     const std::string path = engine("on go\ninfo depth 1 score cp 1 time 1 nodes 1 pv e2e5 e7e5\nbestmove e2e5\n");
     const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n"), "-v"});
