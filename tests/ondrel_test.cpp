@@ -579,3 +579,28 @@ TEST(Ondrel, ALogFileThatCannotBeOpenedAsARegularFileIsReportedAndLoggingStaysOf
         quit(engine);
     }
 }
+
+// A Log file whose writes fail (here under a file-size limit of 512 bytes, SIGXFSZ
+// ignored so that the write fails instead of ending the engine) ends logging with one
+// "info error", and the engine serves on.
+TEST(Ondrel, ALogThatFailsLaterEndsLoggingOnceAndTheEngineServesOn) {
+    TempDir dir;
+    Session engine("/bin/sh", {"-c", "trap '' XFSZ; ulimit -S -f 1; exec '" + ondrel() + "'"}, dir.path().string());
+    engine.send("setoption name Log value true");
+    constexpr int questions = 30;  // their lines fill the log well past 512 bytes
+    for (int i = 0; i < questions; ++i) engine.send("isready");
+    engine.send("go depth 1");
+    const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(countPrefix(answer.lines, "readyok"), size_t(questions));
+    const std::string note = "info error cannot write the log file engine-" + std::to_string(engine.pid()) +
+                             ".log: File too large; logging is off";
+    EXPECT_EQ(std::count(answer.lines.begin(), answer.lines.end(), note), 1) << answer.lines.front();
+    EXPECT_NE(answer.last(), "bestmove 0000");
+    engine.send("uci");
+    const auto uci = engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    ASSERT_TRUE(uci.found);
+    EXPECT_NE(std::find(uci.lines.begin(), uci.lines.end(), "option name Log type check default false"),
+              uci.lines.end());
+    quit(engine);
+}
