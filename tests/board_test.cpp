@@ -186,10 +186,27 @@ TEST(Mirror, ASideWithoutAKingKeepsHavingNone) {
     EXPECT_EQ(b->cpiece[Square::e8], CPiece::blackKing);
 }
 
-TEST(Draw, FiftyMoveRule) {
-    EXPECT_EQ(board("4k3/8/8/8/8/8/8/R3K3 w - - 100 80")->isDraw(), Result::fifty);
-    EXPECT_EQ(board("4k3/8/8/8/8/8/8/R3K3 w - - 99 80")->isDraw(), Result::game);
-    EXPECT_EQ(board("4k3/8/8/8/8/8/8/R3K3 w - - 127 80")->isDraw(), Result::fifty);
+// A side checkmated is mated whatever its count; any other position at 100 half
+// moves or more is a fifty-move draw, and both questions agree on it.
+TEST(Draw, FiftyMoveRuleAndCheckmate) {
+    const struct {
+        const char* fen;
+        Result draw, over;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 99 80", Result::game, Result::game},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 100 80", Result::fifty, Result::fifty},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 127 80", Result::fifty, Result::fifty},
+        {"R6k/8/6K1/8/8/8/8/8 b - - 100 80", Result::game, Result::whiteWin},   // mated
+        {"R6k/8/6K1/8/8/8/8/8 b - - 127 80", Result::game, Result::whiteWin},   // mated
+        {"r6K/8/6k1/8/8/8/8/8 w - - 100 80", Result::game, Result::blackWin},   // mated
+        {"R6k/8/8/6K1/8/8/8/8 b - - 100 80", Result::fifty, Result::fifty},     // in check, Kg7
+        {"k7/8/1Q6/8/8/8/8/7K b - - 100 80", Result::fifty, Result::stalemate},
+    };
+    for (const auto& c : cases) {
+        const auto b = board(c.fen);
+        EXPECT_EQ(b->isDraw(), c.draw) << c.fen;
+        EXPECT_EQ(b->isGameOver(), c.over) << c.fen;
+    }
 }
 
 TEST(Draw, InsufficientMaterial) {

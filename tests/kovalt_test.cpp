@@ -432,10 +432,12 @@ TEST_F(Kovalt, UnreadableInfoFieldsArePassedOver) {
     }
 }
 
-// A debug log that cannot be made ends the run before the engine is started. The runner
-// is started from a shell that makes the log's place unwritable and then becomes the
-// runner, so that the log's name (after the process id) is known; what fails for root
-// too: a folder in the log's place, or a current folder that has been removed.
+// A debug log that cannot be made, or whose name is taken by anything but a regular
+// file, ends the run before the engine is started, and nothing is written where the
+// name points. The runner is started from a shell that puts something in the log's
+// place and then becomes the runner, so that the log's name (after the process id) is
+// known; what fails for root too: a link, a FIFO nobody reads (an open that waited for
+// a reader would hang the run), a folder, or a current folder that has been removed.
 TEST_F(Kovalt, DebugLogThatCannotBeMade) {
     const std::string path = engine(quick);
     const std::string epd = file(std::string(start) + " bm e4;\n");
@@ -444,6 +446,9 @@ TEST_F(Kovalt, DebugLogThatCannotBeMade) {
         std::string shell;
         std::string reason;
     } cases[] = {
+        {"echo keep > target.txt && ln -s target.txt kovalt-$$.log && " + runner,
+         "a symbolic link, which a log never follows"},
+        {"mkfifo kovalt-$$.log && " + runner, "not a regular file"},
         {"mkdir kovalt-$$.log && " + runner, "Is a directory"},
         {"mkdir gone && cd gone && rmdir ../gone && " + runner, "No such file or directory"},
     };
@@ -456,6 +461,37 @@ TEST_F(Kovalt, DebugLogThatCannotBeMade) {
         EXPECT_EQ(r.err, "error: cannot write the debug log 'kovalt-" + std::to_string(pid) + ".log': " + c.reason + "\n");
         EXPECT_FALSE(std::filesystem::exists(dir / "record.txt"));  // the engine never ran
     }
+    EXPECT_EQ(readFile(dir / "target.txt"), "keep\n");
+}
+
+// A debug log whose writes fail once the run is under way (here a file-size limit of
+// 512 bytes, with SIGXFSZ ignored so that the write fails instead of ending the runner)
+// is said once on standard error, and the run goes on to its end. The runner's output
+// goes through a pipe, which no size limit touches, and the engine lifts the limit
+// for itself.
+TEST_F(Kovalt, ADebugLogThatFailsLaterIsSaidOnceAndTheRunGoesOn) {
+    const std::string path = engine(quick);
+    const std::string unlimited = dir / "unlimited.sh";
+    writeFile(unlimited, "#!/bin/sh\nulimit -S -f unlimited\nexec '" + path + "'\n");
+    std::filesystem::permissions(unlimited, std::filesystem::perms::owner_all);
+    constexpr int positions = 12;
+    std::string epd;
+    for (int i = 0; i < positions; ++i) epd += std::string(start) + " bm e4;\n";
+    const std::string runner = "(ulimit -S -f 1; '" + program + "' -e '" + unlimited + "' -f '" + file(epd) +
+                               "' --debug 2>&1; echo status $?) | cat";
+    const pid_t pid = startKovalt(dir, {"-c", "trap '' XFSZ; " + runner}, -1, "/bin/sh");
+    const Outcome r = finishKovalt(dir, pid);
+    EXPECT_EQ(r.status, 0);
+    const auto out = lines(r.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "status 0") << r.out;
+    const auto warning = std::regex(R"(warning: cannot write the debug log 'kovalt-\d+\.log': File too large; the run goes on without it)");
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [&](const std::string& l) { return std::regex_match(l, warning); }), 1)
+        << r.out;
+    EXPECT_NE(r.out.find(std::to_string(positions) + " best moves found / " + std::to_string(positions) + " problems"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(count(received(), "go"), size_t(positions));
 }
 
 TEST_F(Kovalt, IllegalEngineMove) {

@@ -196,3 +196,36 @@ TEST(OndrelPosition, TheKeywordsAreWholeWords) {
     }
     quit(engine);
 }
+
+// A mate on the move that brings the fifty-move count to 100 is a mate: it is played and
+// reported as one, at a depth, on a clock, and with the count reached through "moves".
+TEST(OndrelPosition, AMateOnTheHundredthHalfMoveIsPlayed) {
+    const struct {
+        std::string position;  // after "position"
+        std::string mate;      // the only move that mates before the count draws
+        std::string score;
+    } positions[] = {
+        {"fen 7k/8/6K1/8/8/8/8/R7 w - - 99 80", "a1a8", "score mate 1"},
+        {"fen 7k/8/6K1/8/8/8/8/R7 w - - 95 78 moves a1a2 h8g8 a2a1 g8h8", "a1a8", "score mate 1"},
+        {"fen 8/8/8/8/8/5K2/R7/7k w - - 97 1", "f3g3", "score mate 2"},
+        {"fen 8/8/8/8/8/5K2/R7/7k w - - 93 1 moves a2b2 h1g1 b2a2 g1h1", "f3g3", "score mate 2"},
+    };
+    Session engine(ondrel());
+    for (const auto& p : positions) {
+        for (const std::string go : {"go depth 10", "go wtime 1000 btime 1000"}) {
+            SCOPED_TRACE(p.position + ", " + go);
+            engine.send("ucinewgame");
+            engine.send("position " + p.position);
+            engine.send(go);
+            const auto answer = engine.readUntilPrefix("bestmove", slowdown * 20000ms);
+            ASSERT_TRUE(answer.found);
+            EXPECT_EQ(bestOf(answer.last()), p.mate);
+            const auto report = std::find_if(answer.lines.rbegin(), answer.lines.rend(),
+                                             [](const std::string& l) { return l.find(" pv ") != std::string::npos; });
+            ASSERT_NE(report, answer.lines.rend());
+            EXPECT_NE(report->find(p.score + " "), std::string::npos) << *report;
+            EXPECT_NE(report->find(" pv " + p.mate), std::string::npos) << *report;
+        }
+    }
+    quit(engine);
+}

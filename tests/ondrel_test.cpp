@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
+
+#include <sys/stat.h>
 
 #include "board/board.hpp"
 #include "board/move.hpp"
@@ -557,16 +562,80 @@ TEST(Ondrel, AGameTooLongToSearchStopsAtTheFirstMoveThatDoesNotFit) {
     quit(engine);
 }
 
-TEST(Ondrel, ALogFileThatCannotBeCreatedIsReportedAndLoggingStaysOff) {
-    auto dir = std::make_unique<TempDir>();
-    Session engine(ondrel(), {}, dir->path().string());
-    engine.send("isready");
-    ASSERT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
-    dir.reset();  // the engine's working directory is gone: no file can be made there
+// A Log file that cannot be made, or whose name is taken by anything but a regular file,
+// is reported; logging stays off, nothing is written where the name points, and the
+// engine serves on. A FIFO nobody reads would block an open that waits for a reader.
+TEST(Ondrel, ALogFileThatCannotBeOpenedAsARegularFileIsReportedAndLoggingStaysOff) {
+    const struct {
+        std::string what;
+        // Puts something in the log's place, or takes the folder away.
+        std::function<void(std::unique_ptr<TempDir>&, const std::filesystem::path& log)> place;
+        std::string reason;
+    } cases[] = {
+        {"a link to a file",
+         [](auto& dir, const auto& log) {
+             writeFile(dir->path() / "target.txt", "keep\n");
+             std::filesystem::create_symlink(dir->path() / "target.txt", log);
+         },
+         "a symbolic link, which a log never follows"},
+        {"a link to nothing",
+         [](auto& dir, const auto& log) { std::filesystem::create_symlink(dir->path() / "target.txt", log); },
+         "a symbolic link, which a log never follows"},
+        {"a folder", [](auto&, const auto& log) { std::filesystem::create_directory(log); }, "Is a directory"},
+        {"a FIFO", [](auto&, const auto& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a folder that has gone", [](auto& dir, const auto&) { dir.reset(); }, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dir = std::make_unique<TempDir>();
+        const std::filesystem::path folder = dir->path();
+        Session engine(ondrel(), {}, folder.string());
+        engine.send("isready");
+        ASSERT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
+        const std::string name = "engine-" + std::to_string(engine.pid()) + ".log";
+        c.place(dir, folder / name);
+        engine.send("setoption name Log value true");
+        const auto line = engine.readLine();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(*line, "info error cannot open the log file " + name + ": " + c.reason);
+        engine.send("uci");
+        const auto uci = engine.readUntil([](const std::string& l) { return l == "uciok"; });
+        ASSERT_TRUE(uci.found);
+        EXPECT_NE(std::find(uci.lines.begin(), uci.lines.end(), "option name Log type check default false"),
+                  uci.lines.end());
+        engine.send("go depth 1");
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        ASSERT_TRUE(answer.found);
+        EXPECT_NE(answer.last(), "bestmove 0000");
+        // A link's target is neither written, emptied nor made.
+        if (dir && std::filesystem::exists(folder / "target.txt")) {
+            EXPECT_EQ(readFile(folder / "target.txt"), "keep\n");
+        }
+        if (dir && c.what == "a link to nothing") {
+            EXPECT_FALSE(std::filesystem::exists(folder / "target.txt"));
+        }
+        quit(engine);
+    }
+}
+
+// A Log file whose writes fail (here under a file-size limit of 512 bytes, SIGXFSZ
+// ignored so that the write fails instead of ending the engine) ends logging with one
+// "info error", and the engine serves on.
+TEST(Ondrel, ALogThatFailsLaterEndsLoggingOnceAndTheEngineServesOn) {
+    TempDir dir;
+    Session engine("/bin/sh", {"-c", "trap '' XFSZ; ulimit -S -f 1; exec '" + ondrel() + "'"}, dir.path().string());
     engine.send("setoption name Log value true");
-    const auto line = engine.readLine();
-    ASSERT_TRUE(line);
-    EXPECT_TRUE(startsWith(*line, "info error cannot open the log file")) << *line;
+    constexpr int questions = 30;  // their lines fill the log well past 512 bytes
+    for (int i = 0; i < questions; ++i) engine.send("isready");
+    engine.send("go depth 1");
+    const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(countPrefix(answer.lines, "readyok"), size_t(questions));
+    const std::string note = "info error cannot write the log file engine-" + std::to_string(engine.pid()) +
+                             ".log: File too large; logging is off";
+    EXPECT_EQ(std::count(answer.lines.begin(), answer.lines.end(), note), 1) << answer.lines.front();
+    EXPECT_NE(answer.last(), "bestmove 0000");
     engine.send("uci");
     const auto uci = engine.readUntil([](const std::string& l) { return l == "uciok"; });
     ASSERT_TRUE(uci.found);

@@ -129,13 +129,17 @@ TEST(Search, DrawsScoreZero) {
     s.setPosition("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
     EXPECT_EQ(s.node(3), matedInPlies(0));
 
-    // The fifty-move rule: the mating move is the hundredth quiet half move.
+    // The fifty-move rule: a mate on the hundredth quiet half move is a mate; every
+    // other position there is a draw.
     s.setPosition("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 99 80");
     s.run(3);
-    EXPECT_EQ(s.score(), 0);
+    EXPECT_EQ(s.score(), mateIn(1));
     s.setPosition("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 98 80");
     s.run(3);
     EXPECT_EQ(s.score(), mateIn(1));
+    s.setPosition("6k1/8/8/8/8/8/8/3R2K1 w - - 99 80");
+    s.run(3);
+    EXPECT_EQ(s.score(), 0);
 
     // Repetition: the third time the position stands on the board it is a draw.
     Board board;

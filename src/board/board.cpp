@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board/board.hpp"
+#include "board/play.hpp"
 
 namespace kovalt {
 
@@ -80,7 +81,9 @@ Result Board::isDraw() const {
     for (int i = n - 4; i >= low; i -= 2)
         if (uint32_t(stack[i].key >> 32) == current && ++matches == 2) return Result::repetition;
 
-    if (f > 99) return Result::fifty;
+    // A side checkmated on the move that brings the count to 100 is mated, not
+    // drawn. Only a check at that count costs the look for a legal move.
+    if (f >= fiftyMoveLimit && !(inCheck() && play::countLegal(*this) == 0)) return Result::fifty;
 
     if (piece[Piece::pawn] | piece[Piece::rook] | piece[Piece::queen]) return Result::game;
     const Bitboard minors = piece[Piece::knight] | piece[Piece::bishop];

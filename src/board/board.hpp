@@ -73,8 +73,11 @@ public:
     // --- class constants -----------------------------------------------------------
     static constexpr int stackSize = 4096;  // records: at most 4095 moves on top of a set
     // The halfmove counter is a signed byte: every writer stops it here instead of
-    // letting it wrap. Anything from 100 on counts as a fifty-move draw.
+    // letting it wrap.
     static constexpr int maxFifty = 127;
+    // Half moves without a capture or pawn move from which a position that is not
+    // checkmate counts as a fifty-move draw.
+    static constexpr int fiftyMoveLimit = 100;
     // A move number read from a text is held within +-maxMoveNumber, so that the game
     // ply and the move number written back never overflow.
     static constexpr int64_t maxMoveNumber = 1'000'000'000;
@@ -145,7 +148,10 @@ public:
     int fifty() const { return stack[ply].fifty; }
     Key key() const { return stack[ply].key; }
     PawnKey pawnKey() const { return stack[ply].pawnKey; }
+    // The draw the rules give this position (repetition, fifty moves, material), or
+    // game; a side checkmated is never drawn by the fifty-move count.
     Result isDraw() const;
+    // Every end of the game, a mate and a stalemate included; game while it goes on.
     Result isGameOver() const;
     int giveCheck(Move m) const;
     bool isEnpassant(Move m) const;

@@ -15,6 +15,7 @@
 #include "runner/table.hpp"
 #include "runner/text.hpp"
 #include "util/convert.hpp"
+#include "util/log_file.hpp"
 #include "util/score.hpp"
 
 namespace kovalt {
@@ -91,21 +92,32 @@ Engine::~Engine() {
 
 void Engine::openLog(const std::string& path) {
     if (log) std::fclose(log);
-    errno = 0;
-    log = std::fopen(path.c_str(), "we");
+    log = nullptr;
+    const LogFile opened = openLogFile(path);
     // A run asked to keep its dialogue and unable to is stopped before it costs anything.
-    if (!log)
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write the debug log '" + path + "'");
+    if (!opened.file) throw std::system_error(opened.error, "cannot write the debug log '" + path + "'");
+    log = opened.file;
+    logPath = path;
+    logFailed = false;
     // A line at a time, so that a run that is interrupted leaves whole lines.
     std::setvbuf(log, nullptr, _IOLBF, 0);
 }
 
 void Engine::writeLog(std::string_view direction, std::string_view line) {
-    if (!log || std::ferror(log)) return;
+    if (!log || logFailed) return;
+    errno = 0;
     std::fwrite(name.data(), 1, name.size(), log);
     std::fwrite(direction.data(), 1, direction.size(), log);
     std::fwrite(line.data(), 1, line.size(), log);
     std::fputc('\n', log);
+    if (!std::ferror(log)) return;
+    // A full disk or a size limit costs the log, not the run: said once, then the
+    // dialogue goes on unlogged.
+    logFailed = true;
+    const int error = errno;
+    std::fprintf(stderr, "warning: cannot write the debug log '%s'%s%s; the run goes on without it\n", logPath.c_str(),
+                 error ? ": " : "", error ? std::strerror(error) : "");
+    std::fflush(stderr);
 }
 
 void Engine::start() {

@@ -146,8 +146,9 @@ public:
     int64_t setSpinOption(const Spin& spin, std::string_view option, int32_t value);
     static void prettyNumber(double x, std::FILE* file);
 
-    // Opens (empties) the debug log; std::system_error, naming the file and the
-    // reason, when it cannot be made.
+    // Opens (empties) the debug log, only as a regular file (openLogFile);
+    // std::system_error, naming the file and the reason, when it cannot be opened so.
+    // A write that fails later is reported once on standard error, and the log ends.
     void openLog(const std::string& path);
     void start();
     // Throws EngineTimeout when "uciok" or a "readyok" does not come in time.
@@ -194,6 +195,8 @@ private:
     // Closes the pipes, gives the child the grace to end by itself, then ends it.
     void end(std::chrono::milliseconds grace);
 
+    std::string logPath;
+    bool logFailed = false;  // a write to the log has failed and been reported
     std::string pending;  // bytes read from the child but not yet returned as lines
     size_t pendingStart = 0;
     bool ended = false;

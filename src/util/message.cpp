@@ -1,10 +1,12 @@
 #include "util/message.hpp"
 
+#include "util/log_file.hpp"
 #include "util/util.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -269,8 +271,23 @@ void Message::Shared::writeLog(char tag, std::string_view text) {
     line += ' ';
     line += text;
     line += '\n';
+    errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), logFile) != line.size() || std::fflush(logFile) == EOF)
-        fail("cannot write the log file of " + name);
+        dropLog(errno);
+}
+
+void Message::Shared::dropLog(int error) {
+    // A full disk or a size limit costs the log, not the engine: every later line
+    // would fail the same way, wherever it is written from (a search thread too), so
+    // logging ends here and the interface is told once.
+    logging.store(false, std::memory_order_release);
+    std::fclose(logFile);
+    logFile = nullptr;
+    std::string note = "info error cannot write the log file " + logName;
+    if (error) note += std::string(": ") + std::strerror(error);
+    note += "; logging is off\n";
+    // Standard output that fails here fails the next line sent as well, which reports it.
+    if (std::fwrite(note.data(), 1, note.size(), output) == note.size()) std::fflush(output);
 }
 
 void Message::logOn() {
@@ -278,9 +295,10 @@ void Message::logOn() {
     std::lock_guard lock(shared->outputLock);
     if (shared->logFile) return;
     const std::string fileName = shared->name + "-" + std::to_string(::getpid()) + ".log";
-    FILE* file = std::fopen(fileName.c_str(), "w");
-    if (!file) fail("cannot open the log file " + fileName);
-    shared->logFile = file;
+    const LogFile opened = openLogFile(fileName);
+    if (!opened.file) throw std::system_error(opened.error, "cannot open the log file " + fileName);
+    shared->logFile = opened.file;
+    shared->logName = fileName;
     shared->logging.store(true, std::memory_order_release);
 }
 

@@ -183,7 +183,8 @@ public:
     }
 
     // One log line with the given tag ('<' received, '>' sent, '#' note); nothing
-    // while logging is off. A line that cannot get the memory for its text is left
+    // while logging is off. A write to the log that fails ends logging, with one
+    // "info error" line on the output, and throws nothing. A line that cannot get the memory for its text is left
     // out of the log: the log never costs the work it records.
     template <char Tag, LinePart... Parts>
         requires(sizeof...(Parts) > 0)
@@ -195,8 +196,9 @@ public:
         }
     }
 
-    // Opens "<name>-<pid>.log" in the working directory, emptied, unless logging is on.
-    // Throws std::system_error when the file cannot be created; logging stays off.
+    // Opens "<name>-<pid>.log" in the working directory, emptied, unless logging is on;
+    // only a regular file or a new one (openLogFile). Throws std::system_error when
+    // it cannot be opened so; logging stays off.
     void logOn();
     // Closes the log file if it is open.
     void logOff();
@@ -220,6 +222,7 @@ private:
 
         std::mutex outputLock;
         FILE* logFile = nullptr;
+        std::string logName;  // the open log file's name
         std::atomic<bool> logging{false};
 
         // Callers hold queueLock.
@@ -233,6 +236,9 @@ private:
 
         void writeOutput(std::string_view text);
         void writeLog(char tag, std::string_view text);
+        // Closes the log after a failed write and says so on the output, once; the
+        // caller holds outputLock.
+        void dropLog(int error);
         void loop(int fd);
     };
 
