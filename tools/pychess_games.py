@@ -17,7 +17,7 @@ think (wall time of play(), the loss not included) of the engine's moves 2 to 20
 least clock of each game, and, with --moves, the clock each side had just before each
 control was reached (its least and median).
 
-  PYTHONPATH=/work/shared/python-chess tools/pychess_games.py --base 60 --loss 0.3 \\
+  PYTHONPATH=../shared/python-chess tools/pychess_games.py --base 60 --loss 0.3 \\
       --games 10 --jobs 2 --ponder [--engine1 build/ondrel] [--engine2 /usr/games/stockfish]
 
 Each game takes one core, two with pondering (both engines search at once).
@@ -37,7 +37,7 @@ try:
     import chess.engine
     import chess.pgn
 except ImportError:
-    sys.exit("python-chess is needed: PYTHONPATH=/work/shared/python-chess")
+    sys.exit("python-chess is needed: PYTHONPATH=../shared/python-chess")
 
 OPTIONS = {"Threads": 1, "Hash": 16}
 # A play() that outlasts the mover's clock by this much is taken as a hang: a loss on time.
