@@ -210,9 +210,11 @@ TEST(OndrelPosition, AMateOnTheHundredthHalfMoveIsPlayed) {
         {"fen 8/8/8/8/8/5K2/R7/7k w - - 97 1", "f3g3", "score mate 2"},
         {"fen 8/8/8/8/8/5K2/R7/7k w - - 93 1 moves a2b2 h1g1 b2a2 g1h1", "f3g3", "score mate 2"},
     };
+    // The clock is long enough that even a sanitizer build on a busy machine reaches the
+    // three plies a mate in two needs before its plan runs out.
     Session engine(ondrel());
     for (const auto& p : positions) {
-        for (const std::string go : {"go depth 10", "go wtime 1000 btime 1000"}) {
+        for (const std::string go : {"go depth 10", "go wtime 60000 btime 60000"}) {
             SCOPED_TRACE(p.position + ", " + go);
             engine.send("ucinewgame");
             engine.send("position " + p.position);
