@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "client/engine.hpp"
+#include "search/table.hpp"
+#include "util/score.hpp"
 #include "util/words.hpp"
 
 namespace kovalt::testing {
@@ -23,6 +25,22 @@ inline std::vector<Engine::Info> lastReport(const std::vector<std::string>& line
         report.push_back(info);
     }
     return report;
+}
+
+// What an info line says its score is: Bound::exact for a plain score, Bound::lower or
+// Bound::upper for one marked as a bound (the mark directly after the score's number),
+// Bound::none for a line without a score or with a mark anywhere else.
+inline Bound scoreBound(const std::string& line) {
+    const std::vector<std::string_view> w = words(line);
+    size_t score = 0;
+    while (score < w.size() && w[score] != "score") ++score;
+    if (score + 2 >= w.size() || (w[score + 1] != "cp" && w[score + 1] != "mate")) return Bound::none;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i] != lowerBoundWord && w[i] != upperBoundWord) continue;
+        if (i != score + 3) return Bound::none;
+        return w[i] == lowerBoundWord ? Bound::lower : Bound::upper;
+    }
+    return Bound::exact;
 }
 
 // What is wrong with a report, or the empty text. Its lines are numbered 1, 2, ... in

@@ -224,3 +224,130 @@ TEST(OndrelReport, APlanOfNothingStillAnswersASearchedMove) {
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(answerTime), std::optional<int>(0));
 }
+
+// A score that is only a bound says so, and no edge of a search window is ever shown as
+// a score. A root move that fails high (at or above the window) has only a lower bound,
+// a line's first move that fails low (at or below it) only an upper bound, and the
+// engine reports from depth 11 on in mid-iteration, so such scores reach the interface.
+// Each case searches to a node limit on one thread, so that the same commands give the
+// same search:
+// - every info line's score is plain or marked directly after its number;
+// - the search meets the case's mark (with several lines, on line 1);
+// - searched again to just past that line, the search ends on it: the final report's
+//   first line has its score, mark and move, and so has the answer;
+// - the last word of both searches agrees with a search of its move alone to its depth:
+//   a plain score about equal to it, a lower bound not above it, an upper bound not
+//   below it. Before the marks, these searches ended on a window's edge as a plain
+//   score (cp 1723 for a mate in 3, cp 1485 for some 2400).
+TEST(OndrelReport, ABoundIsMarkedAndNoWindowEdgeIsAScore) {
+    const std::string mateInThree = "8/8/8/6K1/8/8/1Q6/4k3 w - - 0 1";
+    const std::string rookEnding = "1k6/5RP1/1P6/1K6/6r1/8/8/8 w - - 0 1";
+    // Its score falls over the first aspiration windows of depth 12.
+    const std::string knightSortie = "8/3k4/p3pbn1/1p2p1pP/1P1pP3/Pq1P1P1P/1B1Q2K1/5N2 b - - 0 1";
+    struct Case {
+        std::string why;
+        std::string fen;
+        int multiPV;
+        uint64_t nodes;
+        Bound met;  // the mark the search meets
+    };
+    const Case cases[] = {
+        {"a mate in 3 that depth 12 finds by failing high", mateInThree, 1, 88000, Bound::lower},
+        {"the same, three lines (a mate as a lower bound)", mateInThree, 3, 200000, Bound::lower},
+        {"a rook ending whose score climbs at depth 18", rookEnding, 1, 700000, Bound::lower},
+        {"a position whose score falls at depth 12", knightSortie, 1, 150000, Bound::upper},
+        // Stopped within the climbs, as the search first meets them today.
+        {"the mate in 3 stopped while failing high", mateInThree, 1, 84100, Bound::lower},
+    };
+    // In printed centipawns: how far a line's score may lie on the wrong side of its
+    // move's score searched alone to the same depth. Alone, the move meets another
+    // table; the two differed by up to 180 in the rook ending, where the scores climb
+    // by hundreds from depth to depth. A window's edge was off by 900 and more.
+    constexpr int64_t searchNoise = 300;
+
+    Session engine(ondrel());
+    ASSERT_TRUE(engine.started());
+    engine.send("setoption name Hash value 16");
+    engine.send("setoption name Threads value 1");
+    const auto run = [&](const std::string& fen, int multiPV, const std::string& go) {
+        engine.send("setoption name MultiPV value " + std::to_string(multiPV));
+        engine.send("ucinewgame");
+        engine.send("position fen " + fen);
+        engine.send(go);
+        auto answer = engine.readUntilPrefix("bestmove", answerTime);
+        EXPECT_TRUE(answer.found) << fen << ": " << go;
+        if (!answer.found) answer.lines.clear();
+        return answer.lines;
+    };
+    const auto infoLines = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> info;
+        for (const std::string& l : lines)
+            if (startsWith(l, "info depth ")) info.push_back(l);
+        return info;
+    };
+    const auto read = [](const std::string& line) {
+        Engine::Info info;
+        info.read(words(line));
+        return info;
+    };
+    // The first line of the last report against its move searched alone.
+    const auto holdsAgainstItsMove = [&](const std::string& fen, const std::vector<std::string>& lines,
+                                         const std::string& where) {
+        const std::vector<std::string> info = infoLines(lines);
+        std::string first;
+        for (const std::string& l : info)
+            if (read(l).multiPv == 0) first = l;
+        ASSERT_FALSE(first.empty()) << where << ": no report";
+        const Engine::Info line = read(first);
+        ASSERT_GT(line.pv.n, 0) << where << ": " << first;
+        const std::string move = toPan(line.pv.move[0]);
+        const std::vector<std::string> alone =
+            infoLines(run(fen, 1, "go depth " + std::to_string(line.depth) + " searchmoves " + move));
+        ASSERT_FALSE(alone.empty()) << where;
+        ASSERT_EQ(scoreBound(alone.back()), Bound::exact) << where << ": " << alone.back();
+        const int64_t searched = read(alone.back()).score, shown = line.score;
+        const std::string says = where + ": " + first + "\nalone: " + alone.back();
+        switch (scoreBound(first)) {
+        case Bound::exact: EXPECT_LE(std::abs(searched - shown), searchNoise) << says; break;
+        case Bound::lower: EXPECT_GE(searched, shown - searchNoise) << says; break;
+        case Bound::upper: EXPECT_LE(searched, shown + searchNoise) << says; break;
+        case Bound::none: ADD_FAILURE() << says; break;
+        }
+    };
+
+    for (const Case& c : cases) {
+        const std::string go = "go nodes " + std::to_string(c.nodes);
+        const std::vector<std::string> lines = run(c.fen, c.multiPV, go);
+        ASSERT_FALSE(lines.empty()) << c.why;
+        const std::vector<std::string> info = infoLines(lines);
+        for (const std::string& l : info) EXPECT_NE(scoreBound(l), Bound::none) << c.why << ": " << l;
+        holdsAgainstItsMove(c.fen, lines, c.why);
+
+        const auto met = std::find_if(info.begin(), info.end(), [&](const std::string& l) {
+            return scoreBound(l) == c.met && read(l).multiPv == 0;
+        });
+        if (met == info.end()) {
+            ADD_FAILURE() << c.why << ": no line marked as " << (c.met == Bound::lower ? "a lower" : "an upper")
+                          << " bound";
+            continue;
+        }
+        const Engine::Info bound = read(*met);
+        const std::string where = c.why + ", stopped after: " + *met;
+        const std::vector<std::string> stopped = run(c.fen, c.multiPV, "go nodes " + std::to_string(bound.nodes + 1));
+        ASSERT_FALSE(stopped.empty()) << where;
+        const std::vector<Engine::Info> report = lastReport(stopped);
+        ASSERT_EQ(report.size(), size_t(c.multiPV)) << where;
+        EXPECT_EQ(reportFault(report), "") << where;
+        EXPECT_EQ(report[0].score, bound.score) << where;
+        EXPECT_EQ(report[0].depth, bound.depth) << where;
+        EXPECT_EQ(report[0].pv.move[0], bound.pv.move[0]) << where;
+        EXPECT_EQ(bestOf(stopped.back()), toPan(bound.pv.move[0])) << where;
+        const std::vector<std::string> stoppedInfo = infoLines(stopped);
+        const auto lastFirst = std::find_if(stoppedInfo.rbegin(), stoppedInfo.rend(),
+                                            [&](const std::string& l) { return read(l).multiPv == 0; });
+        ASSERT_NE(lastFirst, stoppedInfo.rend()) << where;
+        EXPECT_EQ(scoreBound(*lastFirst), c.met) << where << "\nends: " << *lastFirst;
+        holdsAgainstItsMove(c.fen, stopped, where);
+    }
+    quit(engine, answerTime);
+}

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace kovalt;
@@ -285,6 +286,68 @@ TEST(Search, ScoreText) {
         {matedInPlies(maxMatePly), number("mate ", -(maxMatePly / 2))},
     };
     for (const auto& [score, text] : cases) EXPECT_EQ(scoreToUCI(score), text) << score;
+}
+
+// A score that is only a bound carries UCI's mark right after it, mate scores included.
+TEST(Search, BoundScoreText) {
+    const std::tuple<int, Bound, std::string> cases[] = {
+        {123, Bound::lower, "cp 123 lowerbound"},
+        {123, Bound::upper, "cp 123 upperbound"},
+        {123, Bound::exact, "cp 123"},
+        {123, Bound::none, "cp 123"},  // a line not searched yet has no mark
+        {-37, Bound::upper, "cp -18 upperbound"},
+        {mateIn(3), Bound::lower, "mate 3 lowerbound"},
+        {matedInPlies(4), Bound::upper, "mate -2 upperbound"},
+        {mateIn(1), Bound::exact, "mate 1"},
+    };
+    for (const auto& [score, bound, text] : cases)
+        EXPECT_EQ(scoreToUCI(score, bound), text) << score << " " << int(bound);
+}
+
+// Each line of the info keeps its own mark: in the text, and when lines are exchanged,
+// shifted down by a move that leaves a later line, copied, or restored from the depth
+// before.
+TEST(Search, EveryLineKeepsItsOwnMark) {
+    TranspositionTable table;
+    table.resize(1 << 20);
+    const auto lineOf = [](const char* move) {
+        Line l;
+        l.move[0] = fromPan(move);
+        l.n = 1;
+        return l;
+    };
+    const auto marks = [&](const Info& info) {
+        std::vector<std::string> shown;
+        for (const std::string& line : linesOf(info.toUCI(table, 0))) {
+            const size_t score = line.find(" score "), time = line.find(" time "), pv = line.find(" pv ");
+            shown.push_back(line.substr(score + 7, time - score - 7) + " " + line.substr(pv + 4, 4));
+        }
+        return shown;
+    };
+    auto info = std::make_unique<Info>();
+    info->multiPV = 3;
+    info->time = 0;
+    info->store(0, 50, Bound::lower, 12, 20, lineOf("e2e4"));
+    info->store(1, 30, Bound::exact, 11, 18, lineOf("d2d4"));
+    info->store(2, -20, Bound::upper, 11, 15, lineOf("c2c4"));
+    EXPECT_EQ(marks(*info), (std::vector<std::string>{"cp 50 lowerbound e2e4", "cp 30 d2d4", "cp -10 upperbound c2c4"}));
+
+    info->swapLines(1, 2);
+    EXPECT_EQ(marks(*info), (std::vector<std::string>{"cp 50 lowerbound e2e4", "cp -10 upperbound c2c4", "cp 30 d2d4"}));
+
+    // d2d4 becomes line 0's move: the lines above its old place move down, marks too.
+    info->store(0, 70, Bound::exact, 12, 21, lineOf("d2d4"));
+    EXPECT_EQ(marks(*info), (std::vector<std::string>{"cp 70 d2d4", "cp 50 lowerbound e2e4", "cp -10 upperbound c2c4"}));
+
+    auto earlier = std::make_unique<Info>();
+    earlier->takeLines(*info);
+    EXPECT_EQ(marks(*earlier), marks(*info));
+
+    // Stopped with only line 0 searched anew: the others come back as they were.
+    info->store(0, 90, Bound::upper, 13, 22, lineOf("g1f3"));
+    info->restoreLines(*earlier, 1);
+    EXPECT_EQ(marks(*info),
+              (std::vector<std::string>{"cp 90 upperbound g1f3", "cp 70 d2d4", "cp 50 lowerbound e2e4"}));
 }
 
 TEST(Search, InfoLinesOfASearch) {

@@ -35,6 +35,7 @@
 #include "match/player.hpp"
 #include "runner/text.hpp"
 #include "util/convert.hpp"
+#include "util/score.hpp"
 
 using namespace kovalt;
 
@@ -153,7 +154,7 @@ void addCandidates(const match::PgnGame& game, size_t gameIndex, const Settings&
 Analysis analyse(match::Player& engine, const std::string& fen, int depth) {
     Analysis a;
     const auto sink = [&](std::string_view text) {
-        if (text.find("lowerbound") != std::string_view::npos || text.find("upperbound") != std::string_view::npos)
+        if (text.find(lowerBoundWord) != std::string_view::npos || text.find(upperBoundWord) != std::string_view::npos)
             return;
         Engine::Info info;
         if (!info.read(words(text)).empty()) return;  // a malformed line tells nothing sure

@@ -15,15 +15,19 @@ namespace {
 constexpr double reportFillAfter = 1.0;  // seconds before "hashfull" is worth reading
 }  // namespace
 
-std::string scoreToUCI(int s) {
-    if (isMateScore(s)) return joinParts("mate ", mateMovesOf(s));
-    // A losing score is shown halved.
-    if (s < 0) return joinParts("cp ", s / 2);
-    return joinParts("cp ", s);
+std::string scoreToUCI(int s, Bound bound) {
+    std::string text = isMateScore(s) ? joinParts("mate ", mateMovesOf(s))
+                       : s < 0        ? joinParts("cp ", s / 2)  // a losing score is shown halved
+                                      : joinParts("cp ", s);
+    // A bound is never shown as a score: a window's edge is no evaluation.
+    if (bound == Bound::lower) text.append(" ").append(lowerBoundWord);
+    if (bound == Bound::upper) text.append(" ").append(upperBoundWord);
+    return text;
 }
 
 void Info::swapLines(int i, int j) {
     std::swap(score[i], score[j]);
+    std::swap(bound[i], bound[j]);
     std::swap(depth[i], depth[j]);
     std::swap(seldepth[i], seldepth[j]);
     std::swap(pv[i], pv[j]);
@@ -33,6 +37,7 @@ void Info::takeLines(const Info& from) {
     multiPV = from.multiPV;
     const int lines = linesInUse();
     std::copy(from.score, from.score + lines, score);
+    std::copy(from.bound, from.bound + lines, bound);
     std::copy(from.depth, from.depth + lines, depth);
     std::copy(from.seldepth, from.seldepth + lines, seldepth);
     std::copy(from.pv, from.pv + lines, pv);
@@ -49,6 +54,7 @@ void Info::restoreLines(const Info& earlier, int kept) {
     for (int j = 0; j < earlier.linesInUse() && next < lines; ++j) {
         if (earlier.pv[j].n > 0 && leadsKept(earlier.pv[j])) continue;
         score[next] = earlier.score[j];
+        bound[next] = earlier.bound[j];  // a restored line keeps its mark
         depth[next] = earlier.depth[j];
         seldepth[next] = earlier.seldepth[j];
         pv[next] = earlier.pv[j];
@@ -56,11 +62,12 @@ void Info::restoreLines(const Info& earlier, int kept) {
     }
     for (; next < lines; ++next) {
         score[next] = depth[next] = seldepth[next] = 0;
+        bound[next] = Bound::none;
         pv[next].n = 0;
     }
 }
 
-void Info::store(int i, int value, int lineDepth, int lineSeldepth, const Line& line) {
+void Info::store(int i, int value, Bound valueBound, int lineDepth, int lineSeldepth, const Line& line) {
     const int lines = multiPV < maxLines ? multiPV : maxLines;
     if (i < 0 || i >= maxLines) return;
     // A move that becomes the best move of line i leaves the later line it led.
@@ -69,6 +76,7 @@ void Info::store(int i, int value, int lineDepth, int lineSeldepth, const Line& 
             if (pv[j].n == 0 || pv[j].move[0] != line.move[0]) continue;
             for (int k = j; k > i; --k) {
                 score[k] = score[k - 1];
+                bound[k] = bound[k - 1];
                 depth[k] = depth[k - 1];
                 seldepth[k] = seldepth[k - 1];
                 pv[k] = pv[k - 1];
@@ -76,6 +84,7 @@ void Info::store(int i, int value, int lineDepth, int lineSeldepth, const Line& 
             break;
         }
     score[i] = value;
+    bound[i] = valueBound;
     depth[i] = lineDepth;
     seldepth[i] = lineSeldepth;
     pv[i] = line;
@@ -102,7 +111,7 @@ std::string Info::toUCI(const TranspositionTable& table, uint64_t nodeCount, int
         if (i > 0) text += '\n';
         text += joinParts("info depth ", depth[i], " seldepth ", seldepth[i]);
         if (used > 1) text += joinParts(" multipv ", i + 1);
-        text += joinParts(" score ", scoreToUCI(score[i]), clockToUCI(nodeCount));
+        text += joinParts(" score ", scoreToUCI(score[i], bound[i]), clockToUCI(nodeCount));
         if (seconds() > reportFillAfter) text += joinParts(" hashfull ", table.hashfull());
         text += joinParts(" pv ", pv[i].toString());
     }

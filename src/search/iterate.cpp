@@ -28,6 +28,16 @@ constexpr int reportDepth = 11;             // from here the main task reports e
                                             // best root move
 constexpr int helperSkipCycle = 4;          // helpers skip depths where id + d is a multiple
 
+// What a root move's score h, searched in the window (alpha, beta), says of its true
+// score: at or above beta only that it is at least h, at or below alpha only that it
+// is at most h. At the ends of the scale a bound is the score itself: no root move
+// scores above a mate with it, or below being mated by the reply.
+Bound rootBound(int h, int alpha, int beta) {
+    if (h >= beta && h < widestBound) return Bound::lower;
+    if (h <= alpha && h > lowestRootAlpha) return Bound::upper;
+    return Bound::exact;
+}
+
 }  // namespace
 
 void Task::make(Move m) {
@@ -78,7 +88,11 @@ void Task::iterate() {
             }
             // Stopped: the lines not searched to their end at this depth show their last
             // depth's results again rather than a bound or a move the search moved on from.
-            // Line 0 stays as it is: its best move so far is the answer.
+            // Line 0 stays as it is: its best move so far is the answer, and a bound it
+            // holds is shown as one. An upper bound stays too, rather than the exact
+            // score of the depth before: it is this depth's word on the move that
+            // answers (the best the line had, searched first), and it says that the
+            // score of before is too high.
             if (pvIdx < info.multiPV) info.restoreLines(lastDepth, std::max(pvIdx, 1));
             reorderRootMoves();
             if (id == 0) {
@@ -190,7 +204,7 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
             const int tail = std::min(pv[1].n, Line::capacity - 1);
             std::copy(pv[1].move, pv[1].move + tail, rootLine.move + 1);
             rootLine.n = tail + 1;
-            info.store(pvIdx, h, depth, selDepth, rootLine);
+            info.store(pvIdx, h, rootBound(h, alpha, beta), depth, selDepth, rootLine);
             // The first line holds a searched move: the main task's answer is ready, and
             // its helpers may start.
             if (pvIdx == 0 && searchedDepth.load() < depth) {

@@ -124,12 +124,16 @@ struct Info {
     uint64_t nodes = 0;                      // Task::nodes when it last finished a root move
     double time = Option::notANumber;        // Search::timer at that moment
     int score[maxLines] = {};
+    // What each score says of the line's true score: exact, or only a lower bound (the
+    // line's move failed high, at or above the window) or an upper bound (its first
+    // move failed low, at or below it). Bound::none, as reset, reads as no mark.
+    Bound bound[maxLines] = {};
     int depth[maxLines] = {};                // the depth each line was last searched to
     int seldepth[maxLines] = {};
     int multiPV = 0;                         // lines in use
 
     // Records line i; a later line that starts with the same move is dropped.
-    void store(int i, int value, int lineDepth, int lineSeldepth, const Line& line);
+    void store(int i, int value, Bound valueBound, int lineDepth, int lineSeldepth, const Line& line);
     // Exchanges two lines whole.
     void swapLines(int i, int j);
     // Copies the lines in use, and their count, from another record.
@@ -159,8 +163,9 @@ private:
     std::string clockToUCI(uint64_t nodeCount) const;
 };
 
-// The UCI text of a score: "cp N" (a negative score halved) or "mate N".
-std::string scoreToUCI(int score);
+// The UCI text of a score: "cp N" (a negative score halved) or "mate N", followed by
+// " lowerbound" or " upperbound" when the score is only a bound.
+std::string scoreToUCI(int score, Bound bound = Bound::exact);
 
 // One search thread's state. Large (lines, tables): held on the heap by Search.
 struct Task {

@@ -110,6 +110,7 @@ void Task::prepare(const Moves& searchMoves) {
     info.time = 0;
     for (int i = 0; i < Info::maxLines; ++i) {
         info.score[i] = info.depth[i] = info.seldepth[i] = 0;
+        info.bound[i] = Bound::none;
         info.pv[i].n = 0;
     }
     info.score[0] = option.score.value;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kovalt {
 
@@ -50,5 +51,10 @@ constexpr int scoreOfMateMoves(int64_t n) {
 static_assert(scoreOfMateMoves(INT64_MAX) == mateBound && scoreOfMateMoves(INT64_MIN) <= -mateBound);
 // The n of UCI's "mate n" for a mate score (isMateScore); 0 when mated now.
 constexpr int mateMovesOf(int score) { return score > 0 ? (mateScore + 1 - score) / 2 : -((score + mateScore) / 2); }
+
+// The words UCI puts after a score that is only a bound: the true score is at least
+// (lowerbound) or at most (upperbound) the one given.
+inline constexpr std::string_view lowerBoundWord = "lowerbound";
+inline constexpr std::string_view upperBoundWord = "upperbound";
 
 }  // namespace kovalt
