@@ -227,12 +227,14 @@ TEST(OndrelReport, APlanOfNothingStillAnswersASearchedMove) {
 
 // A score that is only a bound says so, and no edge of a search window is ever shown as
 // a score. A root move that fails high (at or above the window) has only a lower bound,
-// a line's first move that fails low (at or below it) only an upper bound, and the
-// engine reports from depth 11 on in mid-iteration, so such scores reach the interface.
-// Each case searches to a node limit on one thread, so that the same commands give the
-// same search:
+// a line's first move that fails low (at or below it) only an upper bound. Within a
+// depth such a line is reported only after a few seconds, so a short search shows a
+// bound only when it ends on one (an interface keeps a mark once seen: python-chess
+// leaves it on the exact score that follows). Each case searches to a node limit on
+// one thread, so that the same commands give the same search:
 // - every info line's score is plain or marked directly after its number;
-// - the search meets the case's mark (with several lines, on line 1);
+// - the search meets the case's mark (with several lines, on line 1), or, for a search
+//   that ends on an exact score, none at all;
 // - searched again to just past that line, the search ends on it: the final report's
 //   first line has its score, mark and move, and so has the answer;
 // - the last word of both searches agrees with a search of its move alone to its depth:
@@ -249,11 +251,11 @@ TEST(OndrelReport, ABoundIsMarkedAndNoWindowEdgeIsAScore) {
         std::string fen;
         int multiPV;
         uint64_t nodes;
-        Bound met;  // the mark the search meets
+        Bound met;  // the mark the search meets; exact: it meets none
     };
     const Case cases[] = {
-        {"a mate in 3 that depth 12 finds by failing high", mateInThree, 1, 88000, Bound::lower},
-        {"the same, three lines (a mate as a lower bound)", mateInThree, 3, 200000, Bound::lower},
+        {"a mate in 3 that depth 12 finds by failing high, found", mateInThree, 1, 88000, Bound::exact},
+        {"the same, three lines, stopped on a mate as a lower bound", mateInThree, 3, 154800, Bound::lower},
         {"a rook ending whose score climbs at depth 18", rookEnding, 1, 700000, Bound::lower},
         {"a position whose score falls at depth 12", knightSortie, 1, 150000, Bound::upper},
         // Stopped within the climbs, as the search first meets them today.
@@ -322,6 +324,10 @@ TEST(OndrelReport, ABoundIsMarkedAndNoWindowEdgeIsAScore) {
         const std::vector<std::string> info = infoLines(lines);
         for (const std::string& l : info) EXPECT_NE(scoreBound(l), Bound::none) << c.why << ": " << l;
         holdsAgainstItsMove(c.fen, lines, c.why);
+        if (c.met == Bound::exact) {
+            for (const std::string& l : info) EXPECT_EQ(scoreBound(l), Bound::exact) << c.why << ": " << l;
+            continue;
+        }
 
         const auto met = std::find_if(info.begin(), info.end(), [&](const std::string& l) {
             return scoreBound(l) == c.met && read(l).multiPv == 0;

@@ -27,6 +27,11 @@ constexpr double lateFailLowShare = 0.3;    // a fail low after this share of th
 constexpr int reportDepth = 11;             // from here the main task reports every new
                                             // best root move
 constexpr int helperSkipCycle = 4;          // helpers skip depths where id + d is a multiple
+// A bound found within a depth is reported only once the search has run this long (the
+// end of a depth, or of the search, reports it at once). Interfaces keep the marks of
+// earlier lines: python-chess, for one, leaves "lowerbound" set on the exact score that
+// the same depth gives a moment later. A long analysis still shows where it is going.
+constexpr double boundReportAfter = 3.0;    // seconds
 
 // What a root move's score h, searched in the window (alpha, beta), says of its true
 // score: at or above beta only that it is at least h, at or below alpha only that it
@@ -213,7 +218,9 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
             }
         };
         const auto report = [&] {
-            if (depth >= reportDepth && id == 0 && pvIdx == 0) search->toUCI();
+            if (depth < reportDepth || id != 0 || pvIdx != 0) return;
+            if (info.bound[0] != Bound::exact && info.time < boundReportAfter) return;
+            search->toUCI();
         };
 
         if (h > best) {
