@@ -339,7 +339,11 @@ TEST_F(EngineDialogue, AnalyseAndDebugOnlyWhenAnnounced) {
                                                        "position startpos", "isready", "quit"}));
 }
 
-TEST_F(EngineDialogue, AcceptsNewerOrDeeperScoredLines) {
+// Every scored line is the newest word on its MultiPV line, whatever its depth and time;
+// what it leaves out (depth, nodes, pv) stays as an earlier line said it, and a line
+// without a time is as old as the search when it came. Lines without a score say
+// nothing on it.
+TEST_F(EngineDialogue, EveryScoredLineIsTheNewestWordOnItsLine) {
     const std::string path = scriptedEngine(dir, record() +
         "on go\n"
         "readyok\n"
@@ -348,7 +352,9 @@ TEST_F(EngineDialogue, AcceptsNewerOrDeeperScoredLines) {
         "info depth 5 score cp 10 time 100 nodes 50 pv e2e4\n"
         "info depth 5 score cp 20 time 100 nodes 60 pv d2d4\n"
         "info depth 4 score cp 30 time 200 nodes 70 pv g1f3\n"
+        "info depth 4 score cp 35 lowerbound time 200 nodes 75 pv g1f3 e7e5\n"
         "info depth 3 multipv 2 score cp -5 time 10 pv d2d4\n"
+        "info multipv 2 score cp -7 upperbound nodes 80\n"
         "info depth 9 time 900 nodes 99\n"
         "bestmove e2e4 ponder e7e5\n");
     Engine engine(path);
@@ -360,13 +366,21 @@ TEST_F(EngineDialogue, AcceptsNewerOrDeeperScoredLines) {
     const Move mv = engine.awaitBestMove(chrono, false);
     engine.quit();
     EXPECT_EQ(mv, fromPan("e2e4"));
-    EXPECT_EQ(engine.info[0].score, 30);
-    EXPECT_EQ(engine.info[0].nodes, 70u);
+    EXPECT_EQ(engine.info[0].score, 35);
+    EXPECT_EQ(engine.info[0].bound, Engine::Info::Bound::lower);
+    EXPECT_EQ(engine.info[0].nodes, 75u);
     EXPECT_EQ(engine.info[0].depth, 4);
+    EXPECT_EQ(engine.info[0].pv.n, 2);
     EXPECT_EQ(engine.info[0].pv.move[0], fromPan("g1f3"));
     // The engine's move is not the pv's first one: the lock time is the runner's time.
     EXPECT_DOUBLE_EQ(engine.info[0].lockTime, engine.info[0].time);
-    EXPECT_EQ(engine.info[1].score, -5);
+    EXPECT_EQ(engine.info[1].score, -7);
+    EXPECT_EQ(engine.info[1].bound, Engine::Info::Bound::upper);
+    EXPECT_EQ(engine.info[1].nodes, 80u);
+    EXPECT_EQ(engine.info[1].depth, 3);
+    EXPECT_EQ(engine.info[1].pv.move[0], fromPan("d2d4"));
+    EXPECT_GE(engine.info[1].time, 0.0);
+    EXPECT_LE(engine.info[1].time, engine.info[0].time);
     EXPECT_EQ(engine.info[2].score, Engine::Info::noScore);
     EXPECT_TRUE(has(received(dir), "go depth 8 movetime 2500"));
 }

@@ -44,7 +44,7 @@ std::string judgeLine(Judge& judge, const std::string& line, const char* move, c
     auto board = std::make_unique<Board>();
     board->set(line);
     Capture capture;
-    judge.judge(fromPan(move), line, *board, r, quiet, MEA, bonus, capture.file());
+    judge.judge(fromPan(move), move, line, *board, r, quiet, MEA, bonus, capture.file());
     return capture.text();
 }
 
@@ -60,7 +60,7 @@ TEST(Judge, TallyAndMeaTexts) {
     EXPECT_EQ(tallyText({5, 0, 0}, "mates"), "");
     EXPECT_EQ(tallyText({0, 0, 3}, "bad Moves"), " 0 bad Moves found / 3 problems (0.00%);");
     EXPECT_EQ(meaText(5, 10), "5/10 (50.00%)");
-    EXPECT_EQ(meaText(5, 0), "");
+    EXPECT_EQ(meaText(5, 0), "none");
     EXPECT_EQ(meaText(NAN, 30), "nan/30 (nan%)");
     EXPECT_EQ(meaText(-NAN, 30), "nan/30 (nan%)");
 }
@@ -177,13 +177,13 @@ TEST(Judge, MovesThatDoNotReadAreReported) {
     }
 }
 
-TEST(Judge, IllegalEngineMoveIsWrittenAsCoordinates) {
+TEST(Judge, AnAnswerThatIsNoLegalMoveIsWrittenAsTheEngineWroteIt) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(judgeLine(std::string(start) + " bm e4 e5;", "e2e5"),
               "found e2e5; expected = [\"e4\", \"e5\"]:  0 best moves found / 1 problems (0.00%);\n");
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(judgeLine(std::string(start) + " bm e4;", "0000"),
-              "found @@@@; expected = [\"e4\"]:  0 best moves found / 1 problems (0.00%);\n");
+              "found 0000; expected = [\"e4\"]:  0 best moves found / 1 problems (0.00%);\n");
     // Move 0 matches nothing, not even an operation move that reads as 0.
     ::testing::internal::CaptureStderr();
     EXPECT_NE(judgeLine(std::string(start) + " bm e4 Nf6;", "0000").find(" 0 best moves found"), std::string::npos);
@@ -281,7 +281,7 @@ TEST(Judge, MeaScore) {
               "found a3: \nMEA: 0/10 (0.00%), 15/30 (50.00%)\n");
     // No c0: nothing counts and the line's text is empty.
     EXPECT_EQ(judgeLine(judge, std::string(start) + " bm e4;", "e2e4", record(), false, true, false),
-              "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);\nMEA: , 15/30 (50.00%)\n");
+              "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);\nMEA: none, 15/30 (50.00%)\n");
 }
 
 TEST(Judge, MeaItems) {
@@ -382,7 +382,7 @@ TEST(Judge, SummaryWithoutPositionsAndTotal) {
               "epd:  0 nodes in 0.000s (0 nps), depth = 0.00, locktime = 0.000s\n");
     Capture mea;
     judge.writeSummary(true, mea.file());
-    EXPECT_EQ(mea.text().substr(67), "epd:  0 nodes in 0.000s (0 nps), depth = 0.00, locktime = 0.000s, MEA:\n");
+    EXPECT_EQ(mea.text().substr(67), "epd:  0 nodes in 0.000s (0 nps), depth = 0.00, locktime = 0.000s, MEA:none\n");
     Capture emptyTotal;
     judge.writeTotal(emptyTotal.file());
     EXPECT_EQ(emptyTotal.text(), "total: 0 nodes in 0.000s : 0 nps, depth = 0.00, avg time = 0.000s\n");

@@ -108,6 +108,34 @@ TEST(Table, Rows) {
     EXPECT_EQ(row(r, *board).substr(0, 9), "1234 256 ");
 }
 
+// A bound is marked in front of its score, in the column of a blank where there is
+// one; a score that fills its columns widens the row by the mark.
+TEST(Table, BoundsAreMarkedBeforeTheScore) {
+    auto board = std::make_unique<Board>();
+    Engine::Info r;
+    r.depth = 7;
+    r.nodes = 1000;
+    r.time = 1;
+    const struct {
+        int32_t score;
+        Engine::Info::Bound bound;
+        const char* column;
+    } cases[] = {
+        {35, Engine::Info::Bound::lower, " ≥+0.35  "},
+        {-1234, Engine::Info::Bound::upper, "≤-12.34  "},
+        {29000, Engine::Info::Bound::lower, "≥+290.00  "},
+        {mateInPlies(5), Engine::Info::Bound::lower, " ≥+M3    "},
+        {matedInPlies(24), Engine::Info::Bound::upper, " ≤-M-12    "},
+        {mateInPlies(5), Engine::Info::Bound::exact, "  +M3    "},
+    };
+    for (const auto& c : cases) {
+        r.score = c.score;
+        r.bound = c.bound;
+        const std::string text = row(r, *board);
+        EXPECT_EQ(text.substr(8, text.find("   1000   ") - 8), c.column) << c.score;
+    }
+}
+
 TEST(Table, PvTextWithMoveNumbers) {
     auto board = std::make_unique<Board>();
     board->set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 12");
@@ -142,10 +170,11 @@ TEST(Table, IllegalPvMoveEndsTheSanWalk) {
 TEST(Table, BestMoveLine) {
     auto board = std::make_unique<Board>();
     Capture c;
-    writeBestMoveLine(c.file(), fromPan("g1f3"), *board);
-    writeBestMoveLine(c.file(), fromPan("e2e5"), *board);
-    writeBestMoveLine(c.file(), 0, *board);
-    EXPECT_EQ(c.text(), "bestmove Nf3\nbestmove e2e5\nbestmove @@@@\n");
+    writeBestMoveLine(c.file(), fromPan("g1f3"), "g1f3", *board);
+    writeBestMoveLine(c.file(), fromPan("e2e5"), "e2e5", *board);
+    writeBestMoveLine(c.file(), 0, "0000", *board);
+    writeBestMoveLine(c.file(), 0, "", *board);
+    EXPECT_EQ(c.text(), "bestmove Nf3\nbestmove e2e5\nbestmove 0000\nbestmove none\n");
 }
 
 TEST(Table, FortyMovePvWraps) {

@@ -48,8 +48,15 @@ std::optional<int32_t> Engine::mateDistance(int32_t score) {
 
 std::vector<std::string> Engine::Info::read(const std::vector<std::string_view>& tokens) {
     std::vector<std::string> passedOver;
-    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-        const std::string_view key = tokens[i], value = tokens[i + 1];
+    if (tokens.size() < 2) return passedOver;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const std::string_view key = tokens[i];
+        // A bound is a word of its own, after the score it qualifies.
+        if (key == "lowerbound") bound = Bound::lower;
+        else if (key == "upperbound") bound = Bound::upper;
+        if (key == "string") break;  // free text runs to the end of the line; its words are not keys
+        if (i + 1 == tokens.size()) break;
+        const std::string_view value = tokens[i + 1];
         // One field that does not read costs that field only: engines differ in what
         // they write, and the rest of the line still tells the search's progress.
         try {
@@ -63,24 +70,40 @@ std::vector<std::string> Engine::Info::read(const std::vector<std::string_view>&
             } else if (key == "time") {
                 // Milliseconds of a long analysis pass 32 bits after 25 days.
                 time = static_cast<double>(toLong(value)) * 0.001;
+                carried |= timeField;
             } else if (key == "depth") {
                 depth = static_cast<int32_t>(std::clamp<int64_t>(toLong(value), 0, maxDepth));
+                carried |= depthField;
             } else if (key == "nodes") {
                 nodes = toUlong(value);
+                carried |= nodesField;
             } else if (key == "multipv") {
                 multiPv = static_cast<int32_t>(std::clamp<int64_t>(toLong(value), 1, maxMultiPv) - 1);
             } else if (key == "pv") {
                 pv.n = 0;
                 for (size_t j = i + 1; j < tokens.size() && pv.n < 128; ++j) pv.move[pv.n++] = fromPan(tokens[j]);
-            } else if (key == "string") {
-                // Free text runs to the end of the line; its words are not keys.
-                break;
+                carried |= pvField;
             }
         } catch (const ConversionError& e) {
             passedOver.push_back("'" + std::string(key) + " " + std::string(value) + "': " + e.what());
         }
     }
     return passedOver;
+}
+
+void Engine::Info::update(const Info& line) {
+    const Info earlier = *this;
+    *this = line;
+    if (!line.carries(depthField)) depth = earlier.depth;
+    if (!line.carries(nodesField)) nodes = earlier.nodes;
+    if (!line.carries(pvField)) pv = earlier.pv;
+    carried |= earlier.carried;
+}
+
+std::optional<int32_t> Engine::Info::provenMate() const {
+    const std::optional<int32_t> moves = mateDistance(score);
+    if (!moves || *moves < 1 || bound == Bound::upper) return std::nullopt;
+    return moves;
 }
 
 Engine::Engine(std::string path) : command{path}, board(std::make_unique<Board>()), name(std::move(path)) {}
@@ -373,6 +396,7 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
     WaitBound bound(moveBound + patience.overrun);
     bool stopped = false;
     std::string_view rest;
+    size_t at = 0;  // in rest, past its first word
     std::string received;
     for (;;) {
         // The bound holds for an engine that keeps writing "info" lines too.
@@ -392,23 +416,27 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
         }
         rest = received;
         if (consume(rest, "info ")) {
-            Info r;
-            for (const std::string& note : r.read(words(rest)))
+            Info line;
+            for (const std::string& note : line.read(words(rest)))
                 writeLog("# ", "a field of the info line above is passed over: " + note);
-            Info& kept = info[static_cast<size_t>(r.multiPv)];
-            if ((r.time > kept.time || r.depth > kept.depth) && r.score != Info::noScore) {
-                if (verbose) writeTableRow(stdout, r, *board);
-                lead.follow(r);
-                kept = r;
+            // A line without its own time is as old as the search when it came.
+            if (!line.carries(Info::timeField)) line.time = chrono.time();
+            // Every scored line is the engine's newest word on its MultiPV line: engines
+            // send several at one depth and one time when the move or the score changes.
+            if (line.score != Info::noScore) {
+                if (verbose) writeTableRow(stdout, line, *board);
+                lead.follow(line);
+                info[static_cast<size_t>(line.multiPv)].update(line);
             }
         }
-        if (rest.starts_with("bestmove ")) break;
+        at = 0;
+        if (nextWord(rest, at) == "bestmove") break;
     }
     info[0].time = chrono.time();
-    rest.remove_prefix(9);
-    const Move mv = fromPan(strip(rest));
+    bestMoveWord = std::string(nextWord(rest, at));
+    const Move mv = fromPan(bestMoveWord);
     info[0].lockTime = lead.lockTime(mv, info[0].time);
-    if (verbose) writeBestMoveLine(stdout, mv, *board);
+    if (verbose) writeBestMoveLine(stdout, mv, bestMoveWord, *board);
     return mv;
 }
 

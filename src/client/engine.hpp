@@ -39,25 +39,43 @@ public:
 
 class Engine {
 public:
-    // One parsed "info" line.
+    // One parsed "info" line, or the record of a MultiPV line: its latest scored line.
     struct Info {
         static constexpr int32_t noScore = INT32_MIN;
         static constexpr int64_t maxDepth = 8192;
         static constexpr int64_t maxMultiPv = 256;  // the number of records kept
+
+        // What the score claims: the value itself, or only that the true one is at
+        // least ("lowerbound") or at most ("upperbound") this.
+        enum class Bound : uint8_t { exact, lower, upper };
+        // The fields a line carried, as bits of `carried`.
+        enum Field : uint8_t { timeField = 1, depthField = 2, nodesField = 4, pvField = 8 };
 
         uint64_t nodes = 0;
         double time = 0.0;      // seconds
         // Seconds; set in record 0 once "bestmove" has come (class Lead).
         double lockTime = 0.0;
         int32_t score = noScore;  // centipawns or a mate code
+        Bound bound = Bound::exact;
         int32_t depth = 0;
         int32_t multiPv = 0;
+        uint8_t carried = 0;  // Field bits
         Line pv{};
 
         // Fills the record from the words after "info". A field whose value does not
         // read is passed over, the rest of the line still counts; returns one note for
         // each field passed over ("'key value': why").
         std::vector<std::string> read(const std::vector<std::string_view>& tokens);
+        bool carries(Field field) const { return (carried & field) != 0; }
+        // Takes a newer scored line of the same MultiPV line: the engine's latest word
+        // on everything it says. The score, its bound and the time are the line's; the
+        // depth, the node count and the pv that it leaves out stay as an earlier line
+        // said them.
+        void update(const Info& line);
+        // The mate in moves that the score proves for the side to move: a "mate" score
+        // for it that is exact or a lower bound. An upper bound ("at most this mate")
+        // proves none, nor does a centipawn score or a mate against it.
+        std::optional<int32_t> provenMate() const;
     };
 
     // Since when the engine's answer has led: the lock time. A search's main line
@@ -69,7 +87,7 @@ public:
         Move move = 0;      // the first move of the main line's latest pv; 0 for none yet
         double since = 0;   // seconds: the time of the first line of its run
 
-        // Takes one accepted line of the search.
+        // Takes each scored line of the search, in the order they came.
         void follow(const Info& line);
         // The lock time of the answer: since when it has led, or the time of the
         // answer itself when the main line did not end with it.
@@ -126,6 +144,9 @@ public:
     std::string name;
     std::array<Info, Info::maxMultiPv> info{};
     Lead lead;  // of the current search
+    // The engine's own word after "bestmove" in the last search, as it wrote it; empty
+    // when it wrote none. It names the answer when that is no legal move.
+    std::string bestMoveWord;
     Patience patience;
     // The Hash the engine holds once the handshake has set it, in MB; 0 when the engine
     // announced none.

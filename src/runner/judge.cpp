@@ -133,7 +133,7 @@ std::string tallyText(const Tally& t, std::string_view name) {
 }
 
 std::string meaText(double achieved, double maximum) {
-    if (maximum == 0) return "";
+    if (maximum == 0) return "none";
     return format("%.0f/%.0f (%.2f%%)", unsignedNan(achieved), unsignedNan(maximum),
                   unsignedNan(100 * achieved / maximum));
 }
@@ -209,15 +209,15 @@ std::vector<MeaItem> meaItems(std::string_view value) {
     return items;
 }
 
-void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::Info& record, bool quiet, bool MEA,
-                  bool bonus, std::FILE* out) {
+void Judge::judge(Move mv, std::string_view word, std::string_view line, Board& board, const Engine::Info& record,
+                  bool quiet, bool MEA, bool bonus, std::FILE* out) {
     ++positions;
     lockTime += record.lockTime;
     time += record.time;
     nodes += static_cast<double>(record.nodes);
     depth += record.depth;
 
-    if (!quiet) std::fprintf(out, "found %s", moveText(mv, board).c_str());
+    if (!quiet) std::fprintf(out, "found %s", answerText(mv, word, board).c_str());
 
     const auto judgeList = [&](std::string_view opcode, const char* label, Tally& tally) {
         const auto list = words(operationValue(line, opcode));
@@ -249,17 +249,17 @@ void Judge::judge(Move mv, std::string_view line, Board& board, const Engine::In
     } else {
         const int64_t n = *mateIn;
         // Only a mate the engine announced for itself counts, as short as asked or
-        // shorter; a centipawn score is never a mate, however large.
-        const std::optional<int32_t> d = Engine::mateDistance(record.score);
-        const bool mates = d && *d >= 1;
+        // shorter; a centipawn score is never a mate, however large, and a mate that is
+        // only an upper bound is none.
+        const std::optional<int32_t> d = record.provenMate();
         if (!quiet) std::fprintf(out, "; mate in %lld, ", static_cast<long long>(n));
-        if (mates && *d <= n) {
+        if (d && *d <= n) {
             if (!quiet) std::fprintf(out, "%sfound in %d", *d < n ? "better " : "", *d);
             ++mate.found;
         } else {
             if (!quiet) {
                 std::fputs("not found", out);
-                if (mates && *d - n <= 9) std::fprintf(out, " in %d", *d);
+                if (d && *d - n <= 9) std::fprintf(out, " in %d", *d);
             }
             ++mate.missed;
         }

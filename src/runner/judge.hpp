@@ -21,7 +21,7 @@ struct Tally {
 
 // " f name found / f+m problems (pct%);", or nothing when the tally has no position.
 std::string tallyText(const Tally& tally, std::string_view name);
-// "a/x (pct%)", or nothing when the maximum is 0.
+// "a/x (pct%)", or "none" when the maximum is 0: no points were there to score.
 std::string meaText(double achieved, double maximum);
 
 // The value of the operation named by the opcode ("bm", "am", "dm", "c0", "id"): after
@@ -68,15 +68,16 @@ struct Judge {
     MeaConstants mea;
     FaultReport report;
 
-    // Adds the position to the totals, judges the engine's move and writes the result
+    // Adds the position to the totals, judges the engine's move (mv, read from its word
+    // after "bestmove", which names it when it is no legal move) and writes the result
     // line (unless quiet) and the MEA line (MEA mode, unless quiet). A move of "bm",
     // "am" or "c0" that names no legal move is reported and matches nothing; a "bm" or
     // "am" none of whose moves reads is reported and leaves the position out of that
     // tally. A "dm" that is not a positive whole number is reported and leaves the
     // position without a mate verdict; a "c0" item without "=" or whose points do not
     // read is reported and passed over.
-    void judge(Move mv, std::string_view line, Board& board, const Engine::Info& record, bool quiet, bool MEA,
-               bool bonus, std::FILE* out);
+    void judge(Move mv, std::string_view word, std::string_view line, Board& board, const Engine::Info& record,
+               bool quiet, bool MEA, bool bonus, std::FILE* out);
     void writeSummary(bool MEA, std::FILE* out) const;
     void writeTotal(std::FILE* out) const;
 };

@@ -168,7 +168,7 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
                 engine->setPosition(board->toFen());
                 engine->go(limits, chrono);
                 const Move mv = engine->awaitBestMove(chrono, o.verbose, o.movetime);
-                judge.judge(mv, line, *board, engine->info[0], o.quiet, o.MEA, bonus, stdout);
+                judge.judge(mv, engine->bestMoveWord, line, *board, engine->info[0], o.quiet, o.MEA, bonus, stdout);
                 if (o.verbose) judge.writeTotal(stdout);
             } catch (const EngineTimeout& e) {
                 // A hung engine is named with the line it hung on.

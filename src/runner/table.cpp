@@ -1,7 +1,9 @@
 #include "runner/table.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "board/board.hpp"
@@ -33,9 +35,17 @@ void Engine::prettyNumber(double x, std::FILE* file) {
     else std::fprintf(file, "%7.0f   ", x);
 }
 
-std::string moveText(Move move, Board& board) {
-    if (move == 0 || board.isLegal(move)) return toSan(move, board);
-    return toPan(move);
+std::string answerText(Move move, std::string_view word, Board& board) {
+    if (move != 0 && board.isLegal(move)) return toSan(move, board);
+    if (word.empty()) return "none";
+    // No move is this long: a longer word is cut, so that an engine's garbage stays a
+    // word of the result line.
+    constexpr size_t longestShown = 24;
+    std::string text;
+    for (const char c : word.substr(0, longestShown))
+        text += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? '?' : c;
+    if (word.size() > longestShown) text += "...";
+    return text;
 }
 
 std::string pvText(const Line& pv, Board& board) {
@@ -112,20 +122,38 @@ void writeTableHeader(std::FILE* out) {
     std::fputs("------------------------------------------------------\n", out);
 }
 
+namespace {
+
+// The score column: a bound is marked in front of the score, "≥" for a lower bound
+// (the score is at least this) and "≤" for an upper one; the mark takes the column of
+// a blank where there is one.
+void writeScore(std::FILE* out, int32_t s, Engine::Info::Bound bound) {
+    const char* mark = bound == Engine::Info::Bound::lower ? "≥" : bound == Engine::Info::Bound::upper ? "≤" : "";
+    char score[32];
+    if (s >= mateBound) std::snprintf(score, sizeof score, "+M%d", mateMovesOf(s));
+    else if (s <= -mateBound) std::snprintf(score, sizeof score, "-M%d", mateMovesOf(s));
+    else std::snprintf(score, sizeof score, "%+.2f", s * 0.01);
+    const bool mate = isMateScore(s);
+    // Mates stand two columns in and leave four blanks; the others fill seven columns
+    // from the right and leave two.
+    const int width = static_cast<int>(std::strlen(score)) + (*mark ? 1 : 0);
+    const int before = std::max(0, (mate ? 2 + static_cast<int>(std::strlen(score)) : 7) - width);
+    std::fprintf(out, "%*s%s%s%s", before, "", mark, score, mate ? "    " : "  ");
+}
+
+}  // namespace
+
 void writeTableRow(std::FILE* out, const Engine::Info& r, Board& board) {
     std::fprintf(out, "%3d %3d ", r.depth, r.multiPv + 1);
-    const int32_t s = r.score;
-    if (s >= mateBound) std::fprintf(out, "  +M%d    ", mateMovesOf(s));
-    else if (s <= -mateBound) std::fprintf(out, "  -M%d    ", mateMovesOf(s));
-    else std::fprintf(out, "%+7.2f  ", s * 0.01);
+    writeScore(out, r.score, r.bound);
     Engine::prettyNumber(static_cast<double>(r.nodes), out);
     writeClock(out, r.time);
     Engine::prettyNumber(static_cast<double>(r.nodes) / r.time, out);
     writeWrapped(out, pvText(r.pv, board));
 }
 
-void writeBestMoveLine(std::FILE* out, Move move, Board& board) {
-    std::fprintf(out, "bestmove %s\n", moveText(move, board).c_str());
+void writeBestMoveLine(std::FILE* out, Move move, std::string_view word, Board& board) {
+    std::fprintf(out, "bestmove %s\n", answerText(move, word, board).c_str());
 }
 
 }  // namespace kovalt

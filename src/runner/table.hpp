@@ -1,7 +1,8 @@
 #pragma once
-// The verbose analysis table: one row per accepted "info" line of the engine.
+// The verbose analysis table: one row per scored "info" line of the engine.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "board/move.hpp"
 #include "client/engine.hpp"
@@ -10,9 +11,11 @@ namespace kovalt {
 
 class Board;
 
-// A move of the engine as text: SAN when the move is 0 or legal on the board, else
-// its coordinate text, since SAN is only defined for legal moves.
-std::string moveText(Move move, Board& board);
+// The engine's answer as text: SAN when the move is legal on the board; otherwise the
+// engine's own word (its characters below a blank shown as '?', a long one cut), or
+// "none" when it wrote none. SAN is only defined for legal moves, and a null answer
+// ("0000", "(none)") or a word that names no move is best shown as the engine said it.
+std::string answerText(Move move, std::string_view word, Board& board);
 
 // The principal variation in SAN with move numbers, made on the board and taken back.
 // A move that is not legal where it stands ends the SAN walk: it and the moves after
@@ -28,7 +31,7 @@ void writeClock(std::FILE* out, double seconds);
 
 void writeTableHeader(std::FILE* out);
 void writeTableRow(std::FILE* out, const Engine::Info& info, Board& board);
-void writeBestMoveLine(std::FILE* out, Move move, Board& board);
+void writeBestMoveLine(std::FILE* out, Move move, std::string_view word, Board& board);
 
 // printf's %g, with a not-a-number always written "nan".
 std::string general(double x);

@@ -56,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     judge.mea = kovalt::computeMeaConstants(1.0);
     judge.report.file = sink;
     const kovalt::Move mv = info.pv.n > 0 ? info.pv.move[0] : 0;
-    judge.judge(mv, line, *board, info, false, true, true, sink);  // a throw would end the run
+    // The engine's word: the line's first word, whatever it holds.
+    const std::string_view word = infoLine.substr(0, infoLine.find(' '));
+    judge.judge(mv, word, line, *board, info, false, true, true, sink);  // a throw would end the run
     if (board->toFen() != fen) std::abort();
-    kovalt::writeBestMoveLine(sink, mv, *board);
+    kovalt::writeBestMoveLine(sink, mv, word, *board);
     judge.writeSummary(true, sink);
     return 0;
 }
