@@ -96,6 +96,11 @@ public:
     Moves moves;  // the "searchmoves" restriction of the last "go"
     Message& message;
     Clock clock[2];  // by Color
+    // The last "position" was refused, and none has been accepted since: the engine has
+    // no position of the client's, and answers every "go" with no move rather than a
+    // move of another position. Cleared by an accepted "position", "ucinewgame" (which
+    // sets the start position) and a "perft --fen" that reads.
+    bool positionRefused = false;
     int fixedDepth = -1;
     int movesToGo = 0;
     int multiPv = 0;
@@ -228,6 +233,9 @@ public:
     std::string answerWithin();
     // "bestmove" and the move alone, a line made without memory from the heap.
     std::string moveAlone() const;
+    // The answer of a "go" while the engine has no position (positionRefused): an
+    // "info error" and no move.
+    void answerNoPosition();
     // Sends the answer that a ponder or infinite search keeps for its "stop", if any;
     // the answer of a ponder search sent so is not played (see play).
     void sendLateAnswer();
@@ -254,6 +262,9 @@ private:
     // That search had a time limit: its answer, played, counts as any timed answer.
     bool ponderHitCounts = false;
 
+    // The work of "position": the engine's position from the text, or the refusal
+    // told; false when refused.
+    bool accept(std::string_view text);
     // Runs one command line by the dispatch rules; false when the loop must end.
     bool dispatch(const std::string& line);
     // Sends "info error " and the text; false when even that cannot be written.
