@@ -250,7 +250,7 @@ TEST(Ondrel, TheLogShowsTheTimeAllocation) {
         // only what lies above the reserve, and the longer budget does not reach into it.
         {{"go wtime 620 winc 50", "go wtime 5000 winc 1000"},
          {"time> 0.62/0+0.05 -> time.max: 0.02, time.extra: 0.02\n", "time> 5/0+1 -> time.max: 1.1, time.extra: 1.1\n"}},
-        {{"go movetime 1000"}, {"time> 0/0+1 -> time.max: 0.935, time.extra: 0.935\n"}},
+        {{"go movetime 1000"}, {"time> 0/0+0 -> time.max: 0.935, time.extra: 0.935, movetime: 1\n"}},
     };
     for (const Group& group : groups) {
         TempDir dir;

@@ -37,6 +37,10 @@ public:
     virtual void threads(int n);
     virtual double setTime();
     virtual double setExtraTime(double max);
+    // The budget of the side to move's game clock alone (infinite without a clock).
+    double gameClockPlan();
+    // The budget of the "movetime" of this "go" alone (seconds).
+    double moveTimePlan() const;
     // Seconds of a game clock with increment inc that the time allocation leaves alone.
     static double clockReserveFor(double inc);
     // The budget of a game clock of t seconds down in its reserve, for mtg moves to come.
@@ -105,6 +109,9 @@ public:
     int movesToGo = 0;
     int multiPv = 0;
     double fixedMoveTime = 0.0;  // milliseconds
+    // The "movetime" of the last "go" (or fixedMoveTime), seconds; it counts only where
+    // that "go" gave one (moveTimeGiven). A clock in the same "go" can only shorten it.
+    double moveTime = 0.0;
     uint64_t hashDefault = 64;
     int threadsDefault = 1;
     bool ponderOption = false;
@@ -250,9 +257,12 @@ public:
     void placeTasks();
 
 private:
-    // The last "go" gave a clock word (wtime, btime, winc, binc or movetime).
+    // The last "go" gave a game clock word (wtime, btime, winc or binc).
     bool clockGiven = false;
-    // ... and the side to move has a fixed time a move ("movetime", or MoveTime).
+    // ... the time left of each side, by Color ("wtime", "btime"): beside a "movetime",
+    // only the side to move's clock time makes a game clock.
+    bool clockTimeGiven[2] = {false, false};
+    // ... and a fixed time a move ("movetime", or fixedMoveTime).
     bool moveTimeGiven = false;
     // A ponder or infinite search that ended by itself keeps its answer for the "stop"
     // (or, pondering, the "ponderhit") it must wait for; made when the search ended,
