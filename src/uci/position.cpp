@@ -22,14 +22,16 @@ std::string_view after(std::string_view text, std::string_view word) {
 }  // namespace
 
 void Uci::position(std::string_view text) {
-    // Until a position is accepted again, a refused one leaves the engine without a
-    // position of the client's: "go" answers no move (see go).
-    const bool accepted = accept(text);
-    positionRefused = !accepted;
-    if (accepted) placeTasks();
+    // Until a position is accepted again, a refused one (or one that fails on the way)
+    // leaves the engine without a position of the client's: "go" answers no move.
+    const bool hadPosition = !positionRefused;
+    positionRefused = true;
+    if (!accept(text, hadPosition)) return;
+    positionRefused = false;
+    placeTasks();
 }
 
-bool Uci::accept(std::string_view text) {
+bool Uci::accept(std::string_view text, bool hadPosition) {
     // Everything happens on a copy, so that a refused text leaves the position as it was.
     auto next = std::make_unique<Board>(board);
     // The keywords are whole words, and the first of them says where the position
@@ -58,7 +60,7 @@ bool Uci::accept(std::string_view text) {
         if (w == movesWord) break;
     }
     // Moves played on a position the client did not mean would make yet another one.
-    if (!given && positionRefused) {
+    if (!given && !hadPosition) {
         message.send("info error position refused, no position to play on: the last one was refused");
         return false;
     }

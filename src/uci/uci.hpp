@@ -273,8 +273,9 @@ private:
     bool ponderHitCounts = false;
 
     // The work of "position": the engine's position from the text, or the refusal
-    // told; false when refused.
-    bool accept(std::string_view text);
+    // told; false when refused. Without a position before it (hadPosition false),
+    // moves have nothing to be played on.
+    bool accept(std::string_view text, bool hadPosition);
     // Runs one command line by the dispatch rules; false when the loop must end.
     bool dispatch(const std::string& line);
     // Sends "info error " and the text; false when even that cannot be written.
