@@ -101,13 +101,65 @@ TEST(Fen, CastlingRightsNeedKingAndRookAtHome) {
     EXPECT_EQ(board->stack[0].castling, 12);
     board->set("r3k2r/8/8/8/8/8/8/R3K2R w Kk - 0 1");
     EXPECT_EQ(board->stack[0].castling, 5);
-    board->set("r3k2r/8/8/8/8/8/8/R3K2R w KxQ - 0 1");
-    EXPECT_EQ(board->stack[0].castling, 3);
     board->set("r3k3/8/8/8/8/8/8/R3K1R1 w KQkq - 0 1");
     EXPECT_EQ(board->stack[0].castling, 10);
     board->set("r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1");
     EXPECT_EQ(board->stack[0].castling, 0);
     EXPECT_EQ(board->toFen(), "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1");
+}
+
+// The castling field reads KQkq and the file letters of the rooks the rights name (upper
+// case white), in any order and any number; a '-' among them names nothing. A file
+// letter that names no right this board can castle with, and any other letter, refuses
+// the text where the letter stands.
+TEST(Fen, CastlingFileLettersNameTheRightsOfTheirRooks) {
+    const std::string board = "r3k2r/8/8/8/8/8/8/R3K2R w ";
+    const struct {
+        std::string text;
+        int rights;  // when it reads
+        const char* refused = nullptr;
+        size_t letter = 0;  // where the refused letter stands in the castling word
+    } cases[] = {
+        {board + "HAha - 0 1", 15},
+        {board + "Ha - 0 1", 1 | 8},
+        {board + "hA - 0 1", 2 | 4},
+        {board + "AH - 0 1", 1 | 2},
+        {board + "Kh - 0 1", 1 | 4},
+        {board + "HKHK - 0 1", 1},  // named twice, by letter or by file: one right
+        {board + "KQkqHAha - 0 1", 15},
+        {board + "kqKQ - 0 1", 15},
+        {board + "K- - 0 1", 1},
+        {board + "-k - 0 1", 4},
+        {board + "-- - 0 1", 0},
+        // KQkq whose rook or king has left home are dropped, as files carry them.
+        {"r3k3/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 8},
+        {board + "KxQ - 0 1", 0, "bad castling letter", 1},
+        {board + "KQkq1 - 0 1", 0, "bad castling letter", 4},
+        {board + "Ki - 0 1", 0, "bad castling letter", 1},
+        // A file letter names its rook: on another file, missing, or with the king away
+        // from e1 or e8, it names no castling this board can play.
+        {board + "BGbg - 0 1", 0, "castling rook not on the a- or h-file", 0},
+        {board + "KE - 0 1", 0, "castling rook not on the a- or h-file", 1},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w Gg - 0 1", 0, "castling rook not on the a- or h-file", 0},
+        {"r3k3/8/8/8/8/8/8/R3K3 w Ah - 0 1", 0, "castling letter names no rook", 1},
+        {"r3k2r/8/8/8/8/8/8/R3K2N w H - 0 1", 0, "castling letter names no rook", 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2r w H - 0 1", 0, "castling letter names no rook", 0},
+        {"r3k2r/8/8/8/8/8/8/R4K1R w Ha - 0 1", 0, "castling king not on e1 or e8", 0},
+        {"r2k3r/8/8/8/8/8/8/R3K2R w KQkqh - 0 1", 0, "castling king not on e1 or e8", 4},
+    };
+    auto b = std::make_unique<Board>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string err = setCapturing(*b, c.text);
+        if (c.refused) {
+            EXPECT_EQ(err, report(c.refused, c.text, nth(c.text, ' ', 2) + 1 + c.letter));
+            EXPECT_EQ(b->toFen(), start);
+            continue;
+        }
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(b->stack[0].castling, c.rights);
+        EXPECT_EQ(b->key(), b->computeKey());
+    }
 }
 
 TEST(Fen, EnpassantSquare) {

@@ -120,3 +120,42 @@ TEST_F(KovaltLines, EachFaultNamesItsFileAndLine) {
         EXPECT_EQ(tallies(r), c.tallies);
     }
 }
+
+// A castling field of file letters, as some interfaces write KQkq, names the rights of
+// the rooks on those files: the line is read, and sent to the engine with KQkq. A file
+// letter that names no castling this board can play, or a letter that is neither,
+// makes the line one whose FEN does not read, reported with its file and line.
+TEST_F(KovaltLines, CastlingFileLettersAreReadOrReportedWithTheirLine) {
+    const std::string path = engine(answering("e1g1"));
+    const std::string board = "r3k2r/8/8/8/8/8/8/R3K2R w ";
+    const struct {
+        std::string castling;
+        std::string sent;    // the castling field sent to the engine
+        std::string reason{};  // why the line does not read
+        size_t letter = 0;   // where the letter refused stands in the field
+    } cases[] = {
+        {"HAha", "KQkq"},
+        {"qH", "Kq"},
+        {"BGbg", "", "castling rook not on the a- or h-file", 0},
+        {"KxQ", "", "bad castling letter", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.castling);
+        std::filesystem::remove(dir / "record.txt");
+        const std::string line = board + c.castling + " - bm O-O;";
+        const std::string epd = file("# one line\n" + line + "\n");
+        const Outcome r = run({"-e", path, "-f", epd});
+        EXPECT_EQ(r.status, 0);
+        if (!c.sent.empty()) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(count(received(), "position fen " + board + c.sent + " - 0 1"), 1u);
+            EXPECT_EQ(tallies(r), "epd:  1 best moves found / 1 problems (100.00%); 4000");
+            continue;
+        }
+        EXPECT_EQ(r.err, "error Bad FEN! " + c.reason + ":\n" + line + "\n" + std::string(board.size() + c.letter, '-') +
+                             "^\n" + epd + ":2: the FEN does not read (" + c.reason +
+                             "); it is neither sent to the engine nor judged\n");
+        EXPECT_EQ(count(received(), "go"), 0u);
+        EXPECT_EQ(tallies(r), "epd:  0");
+    }
+}

@@ -173,6 +173,10 @@ TEST(PerftCommand, FenTakesTheWholePositionThatFollows) {
         {"perft --FEN=" + fen + " --bulk -d 4", 4, 524138},
         // Without the rights and the en-passant square the tree is another.
         {"perft -f rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w - - -d 3", 3, 20729},
+        // The rights as the files of their rooks, as some interfaces write them.
+        {"perft -d 1 -f r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", 1, 26},
+        {"perft -d 1 -f r3k2r/8/8/8/8/8/8/R3K2R w Ah - 0 1", 1, 25},
+        {"perft -d 1 -f r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 1, 24},
         // Black to move, its castling and a move number of its own.
         {"perft -d 3 --fen r3k2r/p1pp1pb1/bn2Qnp1/2qPN3/1p2P3/2N5/PPPBBPPP/R3K2R b KQkq - 3 2", 3, 11766},
     };

@@ -20,18 +20,20 @@ using namespace kovalt::testing;
 namespace {
 
 struct Plan {
-    double clock;  // seconds left, as the "go" gave them
-    double max;    // the budget planned
-    double extra;  // the longer budget
+    double clock;     // seconds left, as the "go" gave them
+    double max;       // the budget planned
+    double extra;     // the longer budget
+    double moveTime;  // the "movetime" in seconds, -1 for none
 };
 
 // The plans of the log's "time>" lines, in order.
 std::vector<Plan> plans(const std::string& log) {
     std::vector<Plan> out;
     const std::regex line(
-        R"(time> ([0-9.e+-]+)/[0-9]+\+[0-9.e+-]+ -> time\.max: ([0-9.e+-]+), time\.extra: ([0-9.e+-]+))");
+        R"(time> ([0-9.e+-]+)/[0-9]+\+[0-9.e+-]+ -> time\.max: ([0-9.e+-]+), time\.extra: ([0-9.e+-]+)(, movetime: ([0-9.e+-]+))?)");
     for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                       (*it)[5].matched ? std::stod((*it)[5]) : -1.0});
     return out;
 }
 
@@ -180,6 +182,45 @@ TEST(OndrelClock, AClockAtZeroOrBelowPlansAsTheShortestClock) {
     for (size_t i = 1; i < p.size(); ++i) {
         EXPECT_LE(p[i].max, p[0].max) << "at " << p[i].clock << " s";
         EXPECT_LT(took[i], slowdown * 0.4) << "at " << p[i].clock << " s";
+    }
+}
+
+// "movetime" beside a game clock, the clock's words before or after it, as clients send
+// them: the plan and the longer budget stay within the move time, and a spent clock
+// answers at once. The engine before planned the clock's share instead (1.4 s at 60 s,
+// 7.5 s at 300 s, more with increments) and took seconds; whatever this machine's load,
+// these answers come well before that.
+TEST(OndrelClock, AMoveTimeCapsTheThinkBesideAnyClock) {
+    const struct {
+        std::string go;
+        double moveTime;  // seconds
+    } cases[] = {
+        {"go wtime 60000 btime 60000 movetime 100", 0.1},
+        {"go movetime 100 wtime 60000 btime 60000", 0.1},
+        {"go wtime 60000 btime 60000 winc 0 binc 0 movetime 100", 0.1},
+        {"go movetime 100 winc 2000 binc 2000", 0.1},
+        {"go winc 2000 binc 2000 movetime 100", 0.1},
+        {"go wtime 300000 btime 300000 movetime 500", 0.5},
+        {"go movetime 500 wtime 300000 btime 300000 winc 3000 binc 3000", 0.5},
+        {"go wtime 300000 btime 300000 winc 3000 binc 3000 movetime 500", 0.5},
+        {"go movetime 200 wtime -50 btime -50", 0.0},  // a spent clock: at once
+        {"go wtime -50 btime -50 movetime 200", 0.0},
+    };
+    LoggedEngine e;
+    std::vector<double> took;
+    for (const auto& c : cases) took.push_back(e.search("position startpos", c.go).second);
+    const std::vector<Plan> p = e.finish();
+    ASSERT_EQ(p.size(), std::size(cases));
+    for (size_t i = 0; i < p.size(); ++i) {
+        const auto& c = cases[i];
+        EXPECT_GT(p[i].moveTime, 0.0) << c.go;
+        EXPECT_LE(p[i].max, c.moveTime) << c.go;
+        EXPECT_LE(p[i].extra, c.moveTime) << c.go;
+        // The clocks here hold more than the move time: its own plan stands.
+        if (c.moveTime > 0) {
+            EXPECT_GT(p[i].max, c.moveTime / 2) << c.go;
+        }
+        EXPECT_LT(took[i], c.moveTime + slowdown * 1.0) << c.go;
     }
 }
 

@@ -49,23 +49,116 @@ const std::vector<Refused> refused{
     {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", "bad FEN (impossible enpassant)"},
 };
 
+bool readyok(const std::string& line) { return line == "readyok"; }
+
+// Every way of asking for a search, each with the line that ends it when it waits for
+// one ("" for none).
+const struct {
+    std::string go;
+    std::string then;
+} everyGo[] = {
+    {"go depth 3", ""},
+    {"go", ""},
+    {"go wtime 60000 btime 60000 winc 1000 binc 1000", ""},
+    {"go movetime 100 searchmoves e7e5", ""},
+    {"go infinite", "stop"},
+    {"go ponder wtime 60000 btime 60000", "ponderhit"},
+    {"go ponder wtime 60000 btime 60000", "stop"},
+};
+
+// Sends each kind of "go": each is answered at once (before the "isready" after it) with
+// the error and no move, and the "stop" or "ponderhit" after it adds nothing.
+void expectNoMoveForEveryGo(Session& engine) {
+    const std::vector<std::string> noMove{"info error no position to search: the last position was refused",
+                                          "bestmove 0000", "readyok", "readyok"};
+    for (const auto& g : everyGo) {
+        SCOPED_TRACE(g.go);
+        engine.send(g.go);
+        engine.send("isready");
+        if (!g.then.empty()) engine.send(g.then);
+        engine.send("isready");
+        std::vector<std::string> lines;
+        for (int k = 0; k < 2; ++k) {
+            const auto part = engine.readUntil(readyok, slowdown * 10000ms);
+            ASSERT_TRUE(part.found);
+            lines.insert(lines.end(), part.lines.begin(), part.lines.end());
+        }
+        EXPECT_EQ(lines, noMove);
+    }
+}
+
 }  // namespace
 
-TEST(OndrelPosition, ARefusedPositionIsToldAndTheOldOneKept) {
+// After a refused "position" the engine has no position of the client's: every "go" is
+// answered at once with no move, never with a move of the position before, until a
+// position is accepted; "moves" alone has nothing to play on.
+TEST(OndrelPosition, ARefusedPositionIsToldAndEveryGoAnswersNoMove) {
     Session engine(ondrel());
-    engine.send("position " + std::string(afterE4));
-    for (const Refused& c : refused) {
+    std::vector<Refused> cases = refused;
+    cases.push_back({"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d8 e4e6",
+                     "position refused, e4e6 is not a legal move (move 3 of the list)"});
+    for (const Refused& c : cases) {
         SCOPED_TRACE(c.fen);
-        engine.send("position fen " + c.fen + " moves e2e4");
+        engine.send("position " + std::string(afterE4));
+        engine.send("position fen " + c.fen);
         const auto line = engine.readLine(slowdown * 10000ms);
         ASSERT_TRUE(line);
         EXPECT_EQ(*line, "info error " + c.reason + "; the position stays as it was") << *line;
-        const auto answer = search(engine);
-        ASSERT_TRUE(answer.found);
-        Board board;
-        board.update(fromPan("e2e4"));
-        EXPECT_TRUE(board.isLegal(fromPan(bestOf(answer.last())))) << answer.last();
+        expectNoMoveForEveryGo(engine);
+        engine.send("position moves e7e5");
+        EXPECT_EQ(engine.readLine(slowdown * 10000ms),
+                  "info error position refused, no position to play on: the last one was refused");
+        expectNoMoveForEveryGo(engine);
     }
+    // A position accepted is searched again.
+    engine.send("position " + std::string(afterE4));
+    const auto answer = search(engine);
+    ASSERT_TRUE(answer.found);
+    Board board;
+    board.update(fromPan("e2e4"));
+    EXPECT_TRUE(board.isLegal(fromPan(bestOf(answer.last())))) << answer.last();
+    quit(engine);
+}
+
+// The position of the issue: White to move in the refused one, where the engine
+// answered a Black move of the game before it.
+TEST(OndrelPosition, NoMoveOfTheGameBeforeARefusedPosition) {
+    Session engine(ondrel());
+    engine.send("position startpos moves d2d4");
+    engine.send("position fen 3k4/8/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1");
+    engine.send("go depth 3");
+    const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(answer.last(), "bestmove 0000");
+    quit(engine);
+}
+
+// "ucinewgame" (the start position) and a "perft --fen" that reads give the engine a
+// position again; "perft" without one has none to count, and "bench", which searches
+// positions of its own, leaves the engine without one.
+TEST(OndrelPosition, WhatGivesAPositionAgainAfterARefusal) {
+    const std::string refusedFen = "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1";
+    Session engine(ondrel());
+    const auto go = [&](const std::string& only) {
+        engine.send("go depth 1" + (only.empty() ? std::string() : " searchmoves " + only));
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 20000ms);
+        return answer.found ? answer.last() : std::string("(none)");
+    };
+    engine.send(refusedFen);
+    EXPECT_TRUE(engine.readUntilPrefix("info error bad FEN", slowdown * 10000ms).found);
+    engine.send("bench -d 1 -h 16 -c 1");
+    ASSERT_TRUE(engine.readUntilPrefix("bench:", slowdown * 60000ms).found);
+    EXPECT_EQ(go(""), "bestmove 0000");
+    engine.send("perft -d 1");
+    EXPECT_EQ(engine.readLine(slowdown * 10000ms),
+              "perft: no position to count: the last position was refused; give one with --fen");
+    EXPECT_EQ(go(""), "bestmove 0000");
+    engine.send("perft -d 1 --fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+    ASSERT_TRUE(engine.readUntilPrefix("perft 1:", slowdown * 10000ms).found);
+    EXPECT_EQ(go("e1c1"), "bestmove e1c1");
+    engine.send(refusedFen);
+    engine.send("ucinewgame");
+    EXPECT_EQ(go("e2e4"), "bestmove e2e4");
     quit(engine);
 }
 
@@ -128,7 +221,7 @@ TEST(OndrelPosition, PerftWithARefusedFenKeepsThePositionAsPositionDoes) {
 }
 
 // A move after "moves" that does not play refuses the whole line, wherever it stands:
-// no move of the line is made, the ones before it included.
+// no move of the line is played, the ones before it included.
 TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
     // The kept position has white to move after 1. e4 e5, where only it lets the queen
     // out to h5: any other position the refused lines could leave answers otherwise.
@@ -149,19 +242,20 @@ TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
         {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e5", "e2e5", 1},
     };
     Session engine(ondrel());
-    engine.send("position " + kept);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        engine.send("position " + kept);
         engine.send("position " + c.text);
         const auto line = engine.readLine(slowdown * 10000ms);
         ASSERT_TRUE(line);
         EXPECT_EQ(*line, "info error position refused, " + c.word + " is not a legal move (move " +
                              std::to_string(c.number) + " of the list); the position stays as it was");
+        // No position is searched until one is accepted: neither one of the line's nor
+        // the one before it.
         engine.send("go depth 1 searchmoves d1h5");
         const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
         ASSERT_TRUE(answer.found);
-        EXPECT_EQ(answer.last(), "bestmove d1h5");
-        EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
+        EXPECT_EQ(answer.last(), "bestmove 0000");
     }
     quit(engine);
 }

@@ -93,11 +93,12 @@ TEST(Ondrel, BadCommandsAreAnsweredAndTheNextCommandIsServed) {
         EXPECT_TRUE(startsWith(*line, c.answer)) << c.command << " -> " << *line;
         ready(engine);
     }
-    // None of them changed the position: the start position's moves are still legal.
+    // The refused positions leave the engine without one until a position is accepted:
+    // no move of the start position, which it held before them.
     engine.send("go depth 1 searchmoves g1f3");
     const auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
-    EXPECT_EQ(answer.last(), "bestmove g1f3");
+    EXPECT_EQ(answer.last(), "bestmove 0000");
     quit(engine);
 }
 
@@ -134,13 +135,13 @@ TEST(Ondrel, PositionWithAnIllegalMoveIsRefusedWhole) {
     ASSERT_TRUE(line);
     EXPECT_EQ(*line,
               "info error position refused, e2e5 is not a legal move (move 2 of the list); the position stays as it was");
-    // After 1. e4 e5 white is to move and Nf3 is legal; had the refused line been
-    // played in part, black would be to move.
+    // Neither the line's position nor the one before it is searched.
     engine.send("go depth 2 searchmoves g1f3");
     auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
-    EXPECT_EQ(answer.last(), "bestmove g1f3");
+    EXPECT_EQ(answer.last(), "bestmove 0000");
     // Neither startpos nor fen: the moves are played on the current position.
+    engine.send("position startpos moves e2e4 e7e5");
     engine.send("position moves g1f3");
     engine.send("go depth 2 searchmoves b8c6");
     answer = engine.readUntilPrefix("bestmove");
@@ -249,7 +250,7 @@ TEST(Ondrel, TheLogShowsTheTimeAllocation) {
         // only what lies above the reserve, and the longer budget does not reach into it.
         {{"go wtime 620 winc 50", "go wtime 5000 winc 1000"},
          {"time> 0.62/0+0.05 -> time.max: 0.02, time.extra: 0.02\n", "time> 5/0+1 -> time.max: 1.1, time.extra: 1.1\n"}},
-        {{"go movetime 1000"}, {"time> 0/0+1 -> time.max: 0.935, time.extra: 0.935\n"}},
+        {{"go movetime 1000"}, {"time> 0/0+0 -> time.max: 0.935, time.extra: 0.935, movetime: 1\n"}},
     };
     for (const Group& group : groups) {
         TempDir dir;
@@ -545,7 +546,7 @@ TEST(Ondrel, AHashTheMemoryCannotHoldKeepsTheOldTable) {
     quit(engine);
 }
 
-TEST(Ondrel, AGameTooLongToSearchStopsAtTheFirstMoveThatDoesNotFit) {
+TEST(Ondrel, AGameTooLongToSearchIsRefused) {
     std::string moves;
     for (int i = 0; i < 1000; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
     Session engine(ondrel());
@@ -553,12 +554,22 @@ TEST(Ondrel, AGameTooLongToSearchStopsAtTheFirstMoveThatDoesNotFit) {
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
     // 3968 moves fit (the search needs the rest of the board's records); the 3969th,
-    // a knight from g1, is the first that does not.
-    EXPECT_TRUE(startsWith(*line, "info error g1f3 and the moves after it do not fit")) << *line;
+    // a knight from g1, is the first that does not. An answer for the game cut there
+    // would be a move of another position.
+    EXPECT_EQ(*line, "info error position refused, g1f3 and the moves after it do not fit (move 3969 of the list): "
+                     "the game is too long to search; the position stays as it was");
     engine.send("go depth 2");
     const auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);
-    EXPECT_NE(answer.last(), "bestmove 0000");
+    EXPECT_EQ(answer.last(), "bestmove 0000");
+    // As many moves as fit make a game that is searched.
+    moves.resize(moves.size() - 5 * 32);
+    engine.send("position startpos moves" + moves);
+    engine.send("go depth 2");
+    const auto fits = engine.readUntilPrefix("bestmove");
+    ASSERT_TRUE(fits.found);
+    EXPECT_NE(fits.last(), "bestmove 0000");
+    EXPECT_EQ(countPrefix(fits.lines, "info error"), 0u);
     quit(engine);
 }
 

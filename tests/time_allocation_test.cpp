@@ -99,6 +99,65 @@ TEST(TimeAllocation, Budgets) {
     }
 }
 
+// "movetime" beside a game clock, in either order of the words: the plan and the longer
+// budget are each the lesser of the move time's alone and the clock's alone. The clock
+// counts where the side to move's time is given; a spent one answers as it does alone.
+TEST(TimeAllocation, AMoveTimeBesideAClockIsTheLesserOfTheTwoPlans) {
+    const struct {
+        const char* clock;
+        bool counts;
+    } clocks[] = {
+        {"wtime 60000 btime 60000", true},
+        {"wtime 60000 btime 60000 winc 0 binc 0", true},
+        {"wtime 300000 btime 300000", true},
+        {"wtime 300000 btime 300000 winc 3000 binc 3000", true},
+        {"wtime 1000 btime 1000", true},  // shorter than some move times: its plan is less
+        {"wtime 2000 btime 2000 movestogo 1", true},
+        {"wtime -50 btime -50", true},                           // spent: at once
+        {"wtime 0 btime 0 winc 1000 binc 1000", true},           // spent, with an increment
+        {"winc 2000 binc 2000", false},  // increments without the clock's time: no clock
+        {"btime 1000", false},           // the other side's clock
+    };
+    for (const char* moveTime : {"movetime 100", "movetime 500", "movetime 5000", "movetime 0"})
+        for (const double overhead : {0.0, 0.002})
+            for (const auto& c : clocks) {
+                const auto plan = [&](const std::string& words) {
+                    Front f;
+                    f.uci.moveOverhead = overhead;
+                    return f.go(words);
+                };
+                const Uci::GoWords fixed = plan(moveTime), clockAlone = plan(c.clock);
+                const double max = c.counts ? std::min(fixed.max, clockAlone.max) : fixed.max;
+                const double extra = c.counts ? std::min(fixed.extra, clockAlone.extra) : fixed.extra;
+                for (const std::string& words : {std::string(moveTime) + " " + c.clock, std::string(c.clock) + " " + moveTime}) {
+                    const Uci::GoWords both = plan(words);
+                    EXPECT_NEAR(both.max, max, 1e-12) << words << ", overhead " << overhead;
+                    EXPECT_NEAR(both.extra, extra, 1e-12) << words << ", overhead " << overhead;
+                    EXPECT_LE(both.extra, fixed.max) << words;
+                }
+            }
+    // The figures of the commands the clients send.
+    const struct {
+        const char* words;
+        double max, extra;
+    } sent[] = {
+        {"wtime 60000 btime 60000 movetime 100", 0.08, 0.08},
+        {"wtime 60000 btime 60000 winc 0 binc 0 movetime 100", 0.08, 0.08},
+        {"movetime 100 winc 2000 binc 2000", 0.08, 0.08},
+        {"winc 2000 binc 2000 movetime 100", 0.08, 0.08},
+        {"wtime 300000 btime 300000 movetime 500", 0.46, 0.46},
+        {"movetime 500 wtime 300000 btime 300000 winc 3000 binc 3000", 0.46, 0.46},
+        {"movetime 200 wtime -50 btime -50", 0.0, 0.0},
+        {"wtime 1000 btime 1000 movetime 5000", 0.9 / 40, 1.8 / 40},
+    };
+    for (const auto& c : sent) {
+        Front f;
+        const Uci::GoWords limits = f.go(c.words);
+        EXPECT_NEAR(limits.max, c.max, 1e-12) << c.words;
+        EXPECT_NEAR(limits.extra, c.extra, 1e-12) << c.words;
+    }
+}
+
 TEST(TimeAllocation, AShorterClockNeverThinksLonger) {
     // Down to zero and below, with and without an increment, at the last move before
     // a time control or not, whatever the reply costs. Without an increment, what the

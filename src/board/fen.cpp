@@ -89,6 +89,35 @@ int64_t saturated(std::string_view digits, int64_t limit) {
     return value;
 }
 
+// What one character of the castling field names: a right, nothing, or why the text is
+// refused.
+struct CastlingLetter {
+    Castling right = 0;
+    const char* refused = nullptr;
+};
+
+// KQkq name the rights of the king and queen side; a file letter, upper case for white,
+// names the rook on that file of the side's back rank, as some interfaces write the
+// rights. Castling on this board is the king's from e1 or e8 with the rook of the a- or
+// h-file, so a file letter names one of those rights or none this engine can play: one
+// that names another rook, no rook, or a rook whose king stands elsewhere refuses the
+// text, where a silent drop would change the position's moves. A '-' among letters
+// names nothing.
+CastlingLetter readCastlingLetter(const Board& board, char c) {
+    constexpr std::string_view letters = "KQkq";
+    if (const size_t index = letters.find(c); index != std::string_view::npos) return {Castling(1 << index)};
+    if (c == '-') return {};
+    const bool white = c >= 'A' && c <= 'H';
+    if (!white && !(c >= 'a' && c <= 'h')) return {0, "bad castling letter"};
+    const Color side = white ? Color::white : Color::black;
+    const int f = c - (white ? 'A' : 'a'), r = white ? 0 : 7;
+    constexpr int queenRookFile = 0, kingRookFile = 7, kingFile = 4;
+    if (f != queenRookFile && f != kingRookFile) return {0, "castling rook not on the a- or h-file"};
+    if (board[toSquare(f, r)] != toCPiece(Piece::rook, side)) return {0, "castling letter names no rook"};
+    if (board[toSquare(kingFile, r)] != toCPiece(Piece::king, side)) return {0, "castling king not on e1 or e8"};
+    return {f == kingRookFile ? Board::kingside[side] : Board::queenside[side]};
+}
+
 struct FenError {
     const char* reason;
     size_t column;
@@ -157,14 +186,14 @@ Board::FenRead Board::read(std::string_view text) {
                              color[Color::white] | color[Color::black]))
             return {"side not to move in check", sideColumn, true};
 
-        // 3. Castling rights, kept only with king and rook at home.
+        // 3. Castling rights. KQkq whose king or rook has left home are dropped: files
+        // carry such rights loosely, and they can never be played.
+        const size_t rightsColumn = placement.size() + side.size() + 2;
         Castling castling = 0;
-        if (rights != "-") {
-            constexpr std::string_view letters = "KQkq";
-            for (const char c : rights) {
-                const size_t index = letters.find(c);
-                if (index != std::string_view::npos) castling |= Castling(1 << index);
-            }
+        for (size_t i = 0; i < rights.size(); ++i) {
+            const CastlingLetter letter = readCastlingLetter(*this, rights[i]);
+            if (letter.refused) return {letter.refused, rightsColumn + i};
+            castling |= letter.right;
         }
         if (cpiece[Square::e1] != CPiece::whiteKing) castling &= Castling(~3);
         if (cpiece[Square::h1] != CPiece::whiteRook) castling &= Castling(~1);
@@ -175,7 +204,7 @@ Board::FenRead Board::read(std::string_view text) {
         stack[0].castling = castling;
 
         // 4. En-passant square.
-        const size_t enpassantColumn = placement.size() + side.size() + rights.size() + 3;
+        const size_t enpassantColumn = rightsColumn + rights.size() + 1;
         if (enpassant[0] != '-') {
             if (enpassant.size() < 2 || enpassant[0] < 'a' || enpassant[0] > 'h' ||
                 enpassant[1] < '1' || enpassant[1] > '8')

@@ -19,6 +19,10 @@ void Uci::go(std::string_view text) {
     // A search that still waits for its "stop" is answered first: the client has
     // moved on, and every "go" keeps its one answer, in order.
     sendLateAnswer();
+    if (positionRefused) {
+        answerNoPosition();
+        return;
+    }
     // Every search starts from the full root list: a "searchmoves" restriction of an
     // earlier search must not carry over.
     placeTasks();
@@ -82,6 +86,16 @@ void Uci::go(std::string_view text) {
     // Should the "ponderhit" come, the answer is played at once.
     ponderHitCounts = lateAnswerOnPonderhit && std::isfinite(search.option.time.budget());
     ponderHit = ponderHitCounts ? chainAfter(best, 0.0) : LastMove{};
+}
+
+void Uci::answerNoPosition() {
+    // Whatever the words (a ponder or infinite search too): the answer comes now, and
+    // nothing waits for a "stop" or "ponderhit". The client's clock runs on through this
+    // answer, so the next "go" tells nothing about the last move's cost.
+    pondering = infinite = false;
+    forgetLastMove();
+    message.send("info error no position to search: the last position was refused");
+    message.send("bestmove ", toPan(Move(0)));
 }
 
 void Uci::sendLateAnswer() {

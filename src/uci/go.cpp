@@ -178,13 +178,23 @@ double Uci::clockToPlan() const {
 
 double Uci::setTime() {
     noteClock();
+    if (!moveTimeGiven) return gameClockPlan();
+    // A fixed time a move caps the think, and the side to move's game clock beside it
+    // can only shorten it: a clock that cannot pay the move time plans as it does alone
+    // (a spent one answers at once). An increment without its clock's time tells
+    // nothing of the clock.
+    const double fixed = moveTimePlan();
+    return clockTimeGiven[board.player] ? std::min(fixed, gameClockPlan()) : fixed;
+}
+
+double Uci::gameClockPlan() {
     const Clock& c = clock[board.player];
     // A game clock at zero or below has nothing to give before its increment is paid:
     // it plans as the shortest clock does, never longer.
     const double t = std::max(clockToPlan(), 0.0), inc = c.inc;
     const double mtg = movesToGo > 0 ? movesToGo : defaultMovesToGo;
     const double overhead = moveOverhead;
-    if (t > 0 || (inc > 0 && !moveTimeGiven)) {
+    if (t > 0 || inc > 0) {
         const double total = t + inc * mtg;
         // What the clock must keep for the replies' costs that the increments do not
         // pay; the 5 % (at most 1 s) kept back anyway covers it while it is smaller.
@@ -200,17 +210,20 @@ double Uci::setTime() {
         // Not below a search of the first iteration, while the clock can pay for it.
         return std::max({budget, std::min(shortestBudget, (t - need) / mtg), 0.0});
     }
-    if (inc > 0) {
-        // A fixed time a move: a comfortable one keeps back 5 % (at most a second) and
-        // a little more; a short one a share, but the answer is never due later than
-        // the time asked plus the reply's own cost.
-        const double kept = std::max(inc - 1, gameClockShare * inc) - moveTimeReserve;
-        const double budget = std::min(inc - overhead, std::max(kept, moveTimeShortShare * inc - overhead));
-        return std::max(budget, 0.0);
-    }
     // A clock that was given but leaves nothing (zero or negative time, no increment):
     // play at once rather than think forever. No clock at all: no time limit.
     return clockGiven ? 0.0 : std::numeric_limits<double>::infinity();
+}
+
+double Uci::moveTimePlan() const {
+    // A comfortable move time keeps back 5 % (at most a second) and a little more; a
+    // short one a share, but the answer is never due later than the time asked plus the
+    // reply's own cost. A move time of nothing answers at once.
+    const double m = moveTime, overhead = moveOverhead;
+    if (!(m > 0)) return 0.0;
+    const double kept = std::max(m - 1, gameClockShare * m) - moveTimeReserve;
+    const double budget = std::min(m - overhead, std::max(kept, moveTimeShortShare * m - overhead));
+    return std::max(budget, 0.0);
 }
 
 double Uci::setExtraTime(double max) {
@@ -220,7 +233,14 @@ double Uci::setExtraTime(double max) {
     // The longer budget never reaches into the reserve, nor into what the replies to
     // come need, either.
     if (t > 0) extra = std::min(extra, std::max(max, t - clockReserveFor(c.inc) - overheadNeedFor(t, c.inc)));
-    message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra);
+    if (!moveTimeGiven) {
+        message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra);
+        return extra;
+    }
+    // Nor past the move time: after a late fail low the search takes no more than it.
+    extra = std::min(extra, std::max(max, moveTimePlan()));
+    message.log<'#'>("time> ", c.time, "/", movesToGo, "+", c.inc, " -> time.max: ", max, ", time.extra: ", extra,
+                     ", movetime: ", moveTime);
     return extra;
 }
 
@@ -242,12 +262,14 @@ bool isGoKeyword(std::string_view word) {
 void Uci::readGoValue(std::string_view word, std::string_view value, GoWords& limits) {
     if (word == "wtime" || word == "btime" || word == "winc" || word == "binc") {
         const Color side = word[0] == 'w' ? Color::white : Color::black;
-        double& field = word[1] == 't' ? clock[side].time : clock[side].inc;
-        field = readMilliseconds(value) * 0.001;
+        const bool time = word[1] == 't';
+        (time ? clock[side].time : clock[side].inc) = readMilliseconds(value) * 0.001;
         clockGiven = true;
+        if (time) clockTimeGiven[side] = true;
     } else if (word == "movetime") {
-        clock[board.player].inc = readMilliseconds(value) * 0.001;
-        clockGiven = moveTimeGiven = true;
+        // A field of its own: the clock's words, in whatever order, leave it alone.
+        moveTime = readMilliseconds(value) * 0.001;
+        moveTimeGiven = true;
     } else if (word == "movestogo") {
         movesToGo = toInt(value);
     } else if (word == "depth") {
@@ -272,6 +294,8 @@ Uci::GoWords Uci::readGo(std::string_view text) {
     // a later "go" without the word must not plan with a stale count.
     movesToGo = 0;
     clockGiven = moveTimeGiven = false;
+    clockTimeGiven[Color::white] = clockTimeGiven[Color::black] = false;
+    moveTime = 0.0;
 
     const std::vector<std::string_view> list = words(text);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -313,8 +337,11 @@ Uci::GoWords Uci::readGo(std::string_view text) {
 
     if (fixedDepth >= 0) limits.depth = std::clamp(fixedDepth, 1, depthMax);
     if (fixedMoveTime > 0) {
-        clock[board.player] = Clock{0.0, fixedMoveTime * 0.001};
-        clockGiven = moveTimeGiven = true;
+        // The host's fixed time a move replaces the side to move's clock.
+        clock[board.player] = Clock{0.0, 0.0};
+        clockTimeGiven[board.player] = false;
+        moveTime = fixedMoveTime * 0.001;
+        moveTimeGiven = true;
     }
     limits.max = setTime();
     limits.extra = setExtraTime(limits.max);

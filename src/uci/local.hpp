@@ -19,8 +19,10 @@ class Uci;
 
 // "perft": the leaves of the board's move tree to a depth, with its options (--fen,
 // --div, --depth, --loop, --bulk, --help) read from the words after the first.
-// A --fen that reads replaces the board's position.
-void perftCommand(std::string_view line, Board& board);
+// A --fen that reads replaces the board's position and gives the engine a position
+// again (positionRefused false); without one, while positionRefused holds, there is no
+// position to count, and it says so.
+void perftCommand(std::string_view line, Board& board, bool& positionRefused);
 
 // "bench": the 24 positions of the suite, each searched afresh to a depth, and one
 // line with the nodes, the time and the speed; options --depth, --hash (also -h),

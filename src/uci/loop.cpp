@@ -68,7 +68,7 @@ bool Uci::dispatch(const std::string& line) {
         case Command::ponderhit: play(true); break;
         case Command::quit: return false;
         case Command::test: test(); break;
-        case Command::perft: perftCommand(line, board); break;
+        case Command::perft: perftCommand(line, board, positionRefused); break;
         case Command::bench: benchCommand(line, *this); break;
         case Command::ignored: break;  // no debug mode and no registration
         case Command::xboard:

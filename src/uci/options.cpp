@@ -90,6 +90,7 @@ void Uci::ucinewgame() {
     clearSearch();
     forgetLastMove();
     board.set(Board::startFen);
+    positionRefused = false;
     placeTasks();
 }
 

@@ -41,7 +41,7 @@ void countDepth(Board& board, int depth, const PerftOptions& o) {
 
 }  // namespace
 
-void perftCommand(std::string_view line, Board& board) {
+void perftCommand(std::string_view line, Board& board, bool& positionRefused) {
     PerftOptions o;
     const OptionSpec options[] = {
         {"fen", 'f', &o.fen, fenMoreWords}, {"div", 0, &o.div},   {"depth", 'd', &o.depth},
@@ -67,6 +67,13 @@ void perftCommand(std::string_view line, Board& board) {
             return;
         }
         board = *next;
+        positionRefused = false;
+    } else if (positionRefused) {
+        // The board still holds the position before the refused one, which the client
+        // no longer means.
+        std::puts("perft: no position to count: the last position was refused; give one with --fen");
+        std::fflush(stdout);
+        return;
     }
     // Every ply of the count takes one of the board's per-ply records.
     const int deepest = Board::stackSize - 1 - board.ply;

@@ -22,17 +22,29 @@ std::string_view after(std::string_view text, std::string_view word) {
 }  // namespace
 
 void Uci::position(std::string_view text) {
+    // Until a position is accepted again, a refused one (or one that fails on the way)
+    // leaves the engine without a position of the client's: "go" answers no move.
+    const bool hadPosition = !positionRefused;
+    positionRefused = true;
+    if (!accept(text, hadPosition)) return;
+    positionRefused = false;
+    placeTasks();
+}
+
+bool Uci::accept(std::string_view text, bool hadPosition) {
     // Everything happens on a copy, so that a refused text leaves the position as it was.
     auto next = std::make_unique<Board>(board);
     // The keywords are whole words, and the first of them says where the position
     // comes from; words before it are passed over. "moves" first plays the moves on the
     // engine's own position.
     std::string_view rest = text;
+    bool given = false;  // by "startpos" or "fen"
     size_t at = 0;
     for (std::string_view w = nextWord(text, at); !w.empty(); w = nextWord(text, at)) {
         if (w == startposWord) {
             next->set(Board::startFen);
             rest = text.substr(at);
+            given = true;
             break;
         }
         if (w == fenWord) {
@@ -40,17 +52,23 @@ void Uci::position(std::string_view text) {
             rest = text.substr(at);
             if (const char* why = next->read(rest).refused) {
                 message.send("info error bad FEN (", why, "); the position stays as it was");
-                return;
+                return false;
             }
+            given = true;
             break;
         }
         if (w == movesWord) break;
+    }
+    // Moves played on a position the client did not mean would make yet another one.
+    if (!given && !hadPosition) {
+        message.send("info error position refused, no position to play on: the last one was refused");
+        return false;
     }
     // The search takes every position this accepts, so a position with legal moves
     // always gets one of them as its answer.
     if (const std::string_view why = unsearchable(*next); !why.empty()) {
         message.send("info error position refused, ", why, "; the position stays as it was");
-        return;
+        return false;
     }
 
     // One move that does not play refuses the whole line: the moves after it were meant
@@ -64,17 +82,19 @@ void Uci::position(std::string_view text) {
         if (!next->isLegal(m)) {
             message.send("info error position refused, ", word, " is not a legal move (move ", number,
                          " of the list); the position stays as it was");
-            return;
+            return false;
         }
+        // An answer for the game cut short would be a move of another position.
         if (next->ply >= gamePlyMax) {
-            message.send("info error ", word, " and the moves after it do not fit: the game is too long to search");
-            break;
+            message.send("info error position refused, ", word, " and the moves after it do not fit (move ", number,
+                         " of the list): the game is too long to search; the position stays as it was");
+            return false;
         }
         next->update(m);
     }
 
     board = *next;
-    placeTasks();
+    return true;
 }
 
 void Uci::searchmoves(const std::vector<std::string_view>& words) {

@@ -37,6 +37,10 @@ public:
     virtual void threads(int n);
     virtual double setTime();
     virtual double setExtraTime(double max);
+    // The budget of the side to move's game clock alone (infinite without a clock).
+    double gameClockPlan();
+    // The budget of the "movetime" of this "go" alone (seconds).
+    double moveTimePlan() const;
     // Seconds of a game clock with increment inc that the time allocation leaves alone.
     static double clockReserveFor(double inc);
     // The budget of a game clock of t seconds down in its reserve, for mtg moves to come.
@@ -96,10 +100,18 @@ public:
     Moves moves;  // the "searchmoves" restriction of the last "go"
     Message& message;
     Clock clock[2];  // by Color
+    // The last "position" was refused, and none has been accepted since: the engine has
+    // no position of the client's, and answers every "go" with no move rather than a
+    // move of another position. Cleared by an accepted "position", "ucinewgame" (which
+    // sets the start position) and a "perft --fen" that reads.
+    bool positionRefused = false;
     int fixedDepth = -1;
     int movesToGo = 0;
     int multiPv = 0;
     double fixedMoveTime = 0.0;  // milliseconds
+    // The "movetime" of the last "go" (or fixedMoveTime), seconds; it counts only where
+    // that "go" gave one (moveTimeGiven). A clock in the same "go" can only shorten it.
+    double moveTime = 0.0;
     uint64_t hashDefault = 64;
     int threadsDefault = 1;
     bool ponderOption = false;
@@ -228,6 +240,9 @@ public:
     std::string answerWithin();
     // "bestmove" and the move alone, a line made without memory from the heap.
     std::string moveAlone() const;
+    // The answer of a "go" while the engine has no position (positionRefused): an
+    // "info error" and no move.
+    void answerNoPosition();
     // Sends the answer that a ponder or infinite search keeps for its "stop", if any;
     // the answer of a ponder search sent so is not played (see play).
     void sendLateAnswer();
@@ -242,9 +257,12 @@ public:
     void placeTasks();
 
 private:
-    // The last "go" gave a clock word (wtime, btime, winc, binc or movetime).
+    // The last "go" gave a game clock word (wtime, btime, winc or binc).
     bool clockGiven = false;
-    // ... and the side to move has a fixed time a move ("movetime", or MoveTime).
+    // ... the time left of each side, by Color ("wtime", "btime"): beside a "movetime",
+    // only the side to move's clock time makes a game clock.
+    bool clockTimeGiven[2] = {false, false};
+    // ... and a fixed time a move ("movetime", or fixedMoveTime).
     bool moveTimeGiven = false;
     // A ponder or infinite search that ended by itself keeps its answer for the "stop"
     // (or, pondering, the "ponderhit") it must wait for; made when the search ended,
@@ -254,6 +272,10 @@ private:
     // That search had a time limit: its answer, played, counts as any timed answer.
     bool ponderHitCounts = false;
 
+    // The work of "position": the engine's position from the text, or the refusal
+    // told; false when refused. Without a position before it (hadPosition false),
+    // moves have nothing to be played on.
+    bool accept(std::string_view text, bool hadPosition);
     // Runs one command line by the dispatch rules; false when the loop must end.
     bool dispatch(const std::string& line);
     // Sends "info error " and the text; false when even that cannot be written.

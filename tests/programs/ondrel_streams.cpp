@@ -10,7 +10,8 @@
 //   - exactly one "bestmove" per "go", in order, none before its "go";
 //   - every answer legal in the position of its "go" (kept by the project's own board
 //     code and position handler), within the searchmoves when any of them is legal,
-//     and its ponder move legal after it; "0000" only where there is no legal move;
+//     and its ponder move legal after it; "0000" only where there is no legal move,
+//     or no position since a refused "position";
 //   - one "readyok" per "isready";
 //   - a report before every answer that is a move: the lines of the search's last
 //     report (tests/info_report.hpp) numbered in order, ranked, each with a first move
@@ -396,6 +397,12 @@ std::string Stream::goCommand(Asked& a) {
     }
     unbounded = !limited || mutated;
     a.fen = shadow.toFen();
+    // After a refused "position" the engine has none: every "go" is answered at once,
+    // with no move.
+    if (model.positionRefused) {
+        unbounded = false;
+        return join(words);
+    }
     for (const Move m : legal) a.legal.insert(m);
     // A limit whose value does not read may take "searchmoves" for its value: the
     // restriction is checked only in a line that reads.
@@ -449,9 +456,13 @@ std::string Stream::perftCommand() {
         for (std::string f; in >> f;) ++fields;
         if (fields == 6) {
             line += " --fen " + fen;
-            // perft keeps the engine's position on a text it refuses, as "position" does.
+            // perft keeps the engine's position on a text it refuses, as "position" does;
+            // one it reads gives the engine a position again.
             auto next = std::make_unique<Board>(shadow);
-            if (!next->read(fen).refused && unsearchable(*next).empty()) shadow = *next;
+            if (!next->read(fen).refused && unsearchable(*next).empty()) {
+                shadow = *next;
+                model.positionRefused = false;
+            }
         }
     }
     return line;
@@ -497,6 +508,7 @@ void Stream::command() {
     } else if (r < 83) {
         line = "ucinewgame";
         shadow.set(Board::startFen);  // a new game starts from the start position
+        model.positionRefused = false;
     } else if (r < 85) {
         line = rng.chance(0.8) ? "bench -d 1 -h 1" : "bench -d 1";
     } else if (r < 89) {
