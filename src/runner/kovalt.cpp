@@ -1,10 +1,12 @@
 #include "runner/kovalt.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -74,15 +76,85 @@ std::ifstream openTestFile(const std::string& path) {
     return file;
 }
 
+// The most of a test file that --loop holds in memory for its passes: far beyond any
+// suite that a run of several passes can get through.
+constexpr uintmax_t heldFileLimit = uintmax_t{256} << 20;
+
+std::string tooLargeToHold(const std::string& path) {
+    return "cannot hold the file '" + path + "' for --loop: it is larger than " +
+           std::to_string(heldFileLimit >> 20) + " MiB (run it with --loop 1, once for each pass)";
+}
+
+std::string cannotRead(const std::string& path) {
+    return "cannot read the file '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : "");
+}
+
+// The whole test file, read before the engine starts so that every pass of --loop
+// judges the same lines: a pipe or a FIFO gives its lines once, and a file edited
+// during the run must not change the passes after the edit. A file that cannot be
+// read to its end, or is too large to hold, ends the run before the engine starts.
+std::string readWhole(std::ifstream& file, const std::string& path) {
+    std::error_code unknown;
+    if (std::filesystem::is_regular_file(path, unknown)) {
+        const uintmax_t size = std::filesystem::file_size(path, unknown);
+        if (!unknown && size > heldFileLimit) throw FileError(tooLargeToHold(path));
+    }
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        errno = 0;
+        file.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<size_t>(file.gcount()));
+        if (text.size() > heldFileLimit) throw FileError(tooLargeToHold(path));
+        if (file.bad()) throw FileError(cannotRead(path));
+        if (!file) return text;
+    }
+}
+
+// The lines of the test file for one pass, split at line feeds: read from the file as
+// the pass goes, or from the text held for every pass.
+class TestLines {
+public:
+    explicit TestLines(std::istream& file) : file_(&file) {}
+    explicit TestLines(std::string_view held) : held_(held) {}
+
+    bool next(std::string& line) {
+        if (file_) return static_cast<bool>(std::getline(*file_, line));
+        if (at_ >= held_.size()) return false;
+        const size_t end = std::min(held_.find('\n', at_), held_.size());
+        line.assign(held_.substr(at_, end - at_));
+        at_ = end + 1;
+        return true;
+    }
+
+private:
+    std::istream* file_ = nullptr;
+    std::string_view held_;
+    size_t at_ = 0;
+};
+
 // What a command line without an engine or a test file lacks.
 std::string missing(const Options& o) {
     if (o.engine.empty() && o.file.empty()) return "--engine and --file";
     return o.engine.empty() ? "--engine" : "--file";
 }
 
+// A command line the run cannot take: what is wrong, then the usage, which shows the
+// values read so far (the defaults when the line did not read).
+int refuseCommandLine(const char* program, const Options& o, const std::string& what) {
+    std::fprintf(stderr, "error: %s\n", what.c_str());
+    writeUsage(stderr, program, o);
+    return 1;
+}
+
 int run(int argc, char** argv, const Engine::Patience& patience) {
     const char* program = argc > 0 ? argv[0] : "kovalt";
-    Options o = parseOptions(argc, argv);
+    Options o;
+    try {
+        o = parseOptions(argc, argv);
+    } catch (const OptionError& e) {
+        return refuseCommandLine(program, o, e.what());
+    }
     if (o.help) {
         writeUsage(stderr, program, o);
         return 0;
@@ -92,15 +164,17 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
         flushOutput(stdout);
         if (o.engine.empty() && o.file.empty()) return 0;
     }
-    if (o.file.empty() || o.engine.empty()) {
-        std::fprintf(stderr, "error: missing %s\n", missing(o).c_str());
-        writeUsage(stderr, program, o);
-        return 1;
-    }
+    if (o.file.empty() || o.engine.empty()) return refuseCommandLine(program, o, "missing " + missing(o));
     // Whatever can be found wrong without the engine is found before it starts: an
     // engine may take seconds to start and set up its Hash.
-    checkTogether(o);
+    try {
+        checkTogether(o);
+    } catch (const OptionError& e) {
+        return refuseCommandLine(program, o, e.what());
+    }
     std::ifstream firstPass = openTestFile(o.file);
+    // One pass reads the file as it goes; several read it once and judge what was read.
+    const std::string held = o.loop > 1 ? readWhole(firstPass, o.file) : std::string();
 
     std::printf("*** %s threads: %d depth: %d time: %s, nodes: %llu memory: %d MB ***\n", program, o.cpu, o.depth,
                 general(o.movetime).c_str(), static_cast<unsigned long long>(o.nodes), o.hash);
@@ -122,12 +196,10 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
     Chrono chrono{};
 
     for (int pass = 1; pass <= o.loop; ++pass) {
-        // The first pass reads the file opened before the engine started (a pipe can be
-        // read only once); every later pass opens it afresh.
-        std::ifstream file = pass == 1 ? std::move(firstPass) : openTestFile(o.file);
+        TestLines lines = o.loop > 1 ? TestLines(held) : TestLines(firstPass);
         std::string line;
         uint64_t lineNumber = 0;
-        while (std::getline(file, line)) {
+        while (lines.next(line)) {
             ++lineNumber;
             judge.report.prefix = o.file + ":" + std::to_string(lineNumber) + ": ";
             try {
@@ -177,7 +249,7 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
             // What is judged is written at once: an interrupted run keeps it.
             flushOutput(stdout);
         }
-        if (file.bad()) throw FileError("cannot read the file '" + o.file + "'");
+        if (firstPass.bad()) throw FileError(cannotRead(o.file));
     }
 
     judge.writeSummary(o.MEA, stdout);
