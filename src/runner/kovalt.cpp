@@ -1,18 +1,13 @@
 #include "runner/kovalt.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <istream>
 #include <memory>
 #include <string>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <unistd.h>
 
 #include "board/board.hpp"
@@ -24,6 +19,7 @@
 #include "runner/output.hpp"
 #include "runner/signals.hpp"
 #include "runner/table.hpp"
+#include "runner/test_file.hpp"
 #include "util/convert.hpp"
 #include "util/util.hpp"
 #include "util/words.hpp"
@@ -33,11 +29,6 @@ namespace kovalt {
 namespace {
 
 const char* const versionLine = "Kovalt 1.0 (c) 2026 the Kovalt developers";
-
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Why no game reaches the position a line describes, for the reasons engines refuse it;
 // empty when a game can. A FEN that does not read at all is no such position.
@@ -62,76 +53,6 @@ bool holdsNoPosition(std::string_view line) {
     const auto first = std::find_if_not(line.begin(), line.end(), isBlank);
     return first == line.end() || *first == '#';
 }
-
-// Opens the test file for a pass. A folder opens like an empty file on this platform;
-// it is no test file.
-std::ifstream openTestFile(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw FileError("cannot open the file '" + path + "': " + std::strerror(EISDIR));
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw FileError("cannot open the file '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
-    return file;
-}
-
-// The most of a test file that --loop holds in memory for its passes: far beyond any
-// suite that a run of several passes can get through.
-constexpr uintmax_t heldFileLimit = uintmax_t{256} << 20;
-
-std::string tooLargeToHold(const std::string& path) {
-    return "cannot hold the file '" + path + "' for --loop: it is larger than " +
-           std::to_string(heldFileLimit >> 20) + " MiB (run it with --loop 1, once for each pass)";
-}
-
-std::string cannotRead(const std::string& path) {
-    return "cannot read the file '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : "");
-}
-
-// The whole test file, read before the engine starts so that every pass of --loop
-// judges the same lines: a pipe or a FIFO gives its lines once, and a file edited
-// during the run must not change the passes after the edit. A file that cannot be
-// read to its end, or is too large to hold, ends the run before the engine starts.
-std::string readWhole(std::ifstream& file, const std::string& path) {
-    std::error_code unknown;
-    if (std::filesystem::is_regular_file(path, unknown)) {
-        const uintmax_t size = std::filesystem::file_size(path, unknown);
-        if (!unknown && size > heldFileLimit) throw FileError(tooLargeToHold(path));
-    }
-    std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        errno = 0;
-        file.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<size_t>(file.gcount()));
-        if (text.size() > heldFileLimit) throw FileError(tooLargeToHold(path));
-        if (file.bad()) throw FileError(cannotRead(path));
-        if (!file) return text;
-    }
-}
-
-// The lines of the test file for one pass, split at line feeds: read from the file as
-// the pass goes, or from the text held for every pass.
-class TestLines {
-public:
-    explicit TestLines(std::istream& file) : file_(&file) {}
-    explicit TestLines(std::string_view held) : held_(held) {}
-
-    bool next(std::string& line) {
-        if (file_) return static_cast<bool>(std::getline(*file_, line));
-        if (at_ >= held_.size()) return false;
-        const size_t end = std::min(held_.find('\n', at_), held_.size());
-        line.assign(held_.substr(at_, end - at_));
-        at_ = end + 1;
-        return true;
-    }
-
-private:
-    std::istream* file_ = nullptr;
-    std::string_view held_;
-    size_t at_ = 0;
-};
 
 // What a command line without an engine or a test file lacks.
 std::string missing(const Options& o) {
@@ -172,9 +93,8 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
     } catch (const OptionError& e) {
         return refuseCommandLine(program, o, e.what());
     }
-    std::ifstream firstPass = openTestFile(o.file);
     // One pass reads the file as it goes; several read it once and judge what was read.
-    const std::string held = o.loop > 1 ? readWhole(firstPass, o.file) : std::string();
+    TestFile testFile(o.file, o.loop > 1);
 
     std::printf("*** %s threads: %d depth: %d time: %s, nodes: %llu memory: %d MB ***\n", program, o.cpu, o.depth,
                 general(o.movetime).c_str(), static_cast<unsigned long long>(o.nodes), o.hash);
@@ -196,10 +116,9 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
     Chrono chrono{};
 
     for (int pass = 1; pass <= o.loop; ++pass) {
-        TestLines lines = o.loop > 1 ? TestLines(held) : TestLines(firstPass);
         std::string line;
         uint64_t lineNumber = 0;
-        while (lines.next(line)) {
+        while (testFile.nextLine(line)) {
             ++lineNumber;
             judge.report.prefix = o.file + ":" + std::to_string(lineNumber) + ": ";
             try {
@@ -249,7 +168,6 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
             // What is judged is written at once: an interrupted run keeps it.
             flushOutput(stdout);
         }
-        if (firstPass.bad()) throw FileError(cannotRead(o.file));
     }
 
     judge.writeSummary(o.MEA, stdout);
