@@ -159,3 +159,54 @@ TEST_F(KovaltLines, CastlingFileLettersAreReadOrReportedWithTheirLine) {
         EXPECT_EQ(tallies(r), "epd:  0");
     }
 }
+
+// A move that fits two legal moves, or that text other than a check sign or an
+// annotation follows, names no move: it is reported with the file and line, matches
+// nothing, and the rest of the line is judged as it reads.
+TEST_F(KovaltLines, AMoveThatIsNotExactlyOneMoveIsReportedAndNotRead) {
+    const char* const knights = "4k3/8/8/8/8/8/8/1N2KN2 w - -";  // both knights reach d2
+    const char* const italian = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
+    const struct {
+        std::string line;
+        std::string answer;
+        std::vector<std::string> faults;  // each after "FILE:1: "
+        std::string tallies;
+        std::string mea;  // the MEA line, when the line has "c0"
+    } cases[] = {
+        {std::string(knights) + " bm Nd2;", "f1d2",
+         {"'Nd2' in bm fits more than one legal move (Nbd2, Nfd2): it is not read",
+          "no move of bm is legal in this position: it is not counted as a bm problem"},
+         "epd:  4000", ""},
+        {std::string(knights) + " bm Nd2 Ke2;", "b1d2",
+         {"'Nd2' in bm fits more than one legal move (Nbd2, Nfd2): it is not read"},
+         "epd:  0 best moves found / 1 problems (0.00%); 4000", ""},
+        {std::string(knights) + " am Nd2; bm Nfd2;", "f1d2",
+         {"'Nd2' in am fits more than one legal move (Nbd2, Nfd2): it is not read",
+          "no move of am is legal in this position: it is not counted as a am problem"},
+         "epd:  1 best moves found / 1 problems (100.00%); 4000", ""},
+        {std::string(italian) + " bm Bb5zz Bc4;", "f1b5",
+         {"'Bb5zz' in bm has 'zz' after the move Bb5, which is no check sign and no annotation: it is not read"},
+         "epd:  0 best moves found / 1 problems (0.00%); 4000", ""},
+        {std::string(italian) + " bm Bb5+!?; c0 \"Bb5=10; Bc4=7, d4=5\";", "f1b5",
+         {"'Bb5=10; Bc4' in c0 has '=10; Bc4' after the move Bb5, which is no check sign and no annotation: it is "
+          "not read"},
+         "epd:  1 best moves found / 1 problems (100.00%); 4000", "MEA: 0/7 (0.00%), 0/7 (0.00%)"},
+        {std::string(italian) + " c0 \"Bb5=10; Bc4=7, d4=5\";", "d2d4",
+         {"'Bb5=10; Bc4' in c0 has '=10; Bc4' after the move Bb5, which is no check sign and no annotation: it is "
+          "not read"},
+         "epd:  4000", "MEA: 5/7 (71.43%), 5/7 (71.43%)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string epd = file(c.line + "\n");
+        const Outcome r = run({"-e", engine(answering(c.answer)), "-f", epd, "-M"});
+        EXPECT_EQ(r.status, 0);
+        std::string faults;
+        for (const auto& f : c.faults) faults += epd + ":1: " + f + "\n";
+        EXPECT_EQ(r.err, faults);
+        EXPECT_EQ(tallies(r), c.tallies);
+        if (!c.mea.empty()) {
+            EXPECT_NE(r.out.find("\n" + c.mea + "\n"), std::string::npos) << r.out;
+        }
+    }
+}

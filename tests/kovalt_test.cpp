@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +38,12 @@ std::string expectedUsage(const std::string& depth = "127", const std::string& l
 
 bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
 class Kovalt : public ScriptedRun {};
 
 // Answers every search at once with e2e4 and a scored line.
@@ -58,7 +66,10 @@ TEST_F(Kovalt, HelpVersionAndMissingEngineOrFile) {
         {{"--version"}, 0, version, ""},
         {{"-V", "--depth", "10"}, 0, version, ""},
         {{}, 1, "", "error: missing --engine and --file\n" + expectedUsage()},
-        {{"stray", "words"}, 1, "", "error: missing --engine and --file\n" + expectedUsage()},
+        {{"stray", "words"}, 1, "",
+         "error: 'stray' belongs to no option; an option takes one value at most\n" + expectedUsage()},
+        {{"--help", "-f", "a.epd", "b.epd"}, 1, "",
+         "error: 'b.epd' belongs to no option; an option takes one value at most\n" + expectedUsage()},
         {{"--file", "x.epd", "--depth", "10"}, 1, "", "error: missing --engine\n" + expectedUsage("10")},
         {{"-e", path}, 1, "", "error: missing --file\n" + expectedUsage()},
         {{"--version", "-e", path}, 1, version, "error: missing --file\n" + expectedUsage()},
@@ -73,21 +84,39 @@ TEST_F(Kovalt, HelpVersionAndMissingEngineOrFile) {
 }
 
 // What can be found wrong without the engine ends the run before it starts: the test
-// file, a negative count or limit, the time bonus without a move time.
+// file, a file too large to hold for --loop or that cannot be read to its end, a word
+// that belongs to no option, a negative or endless count or limit, the time bonus
+// without a move time. A fault of the command line is followed by the usage.
 TEST_F(Kovalt, RefusedBeforeTheEngineStarts) {
     const std::string path = engine(quick);
     const std::string epd = file(std::string(start) + " bm e4; c0 \"e4=10\";\n");
     const std::string bonus = "error: --bonus weighs the MEA points by the move time: it needs --movetime above 0\n";
+    const std::string stray = "' belongs to no option; an option takes one value at most\n";
+    // A file beyond what --loop holds: sparse, so that it costs no disk and, refused by
+    // its size, no reading.
+    const std::string big = file("", "big.epd");
+    std::filesystem::resize_file(big, (uintmax_t{256} << 20) + 1);
+    const std::string tooBig =
+        "error: cannot hold the file '" + big + "' for --loop: it is larger than 256 MiB (run it with --loop 1, once "
+        "for each pass)\n";
     const struct {
         std::string file;
         std::vector<std::string> options;
         std::string err;
+        bool usage = true;
     } cases[] = {
-        {dir / "missing.epd", {}, "error: cannot open the file '" + (dir / "missing.epd") + "': No such file or directory\n"},
+        {dir / "missing.epd", {}, "error: cannot open the file '" + (dir / "missing.epd") + "': No such file or directory\n",
+         false},
         {dir / "missing.epd", {"--loop", "0"},
-         "error: cannot open the file '" + (dir / "missing.epd") + "': No such file or directory\n"},
-        {dir.path().string(), {}, "error: cannot open the file '" + dir.path().string() + "': Is a directory\n"},
-        {epd + "/x", {}, "error: cannot open the file '" + epd + "/x': Not a directory\n"},
+         "error: cannot open the file '" + (dir / "missing.epd") + "': No such file or directory\n", false},
+        {dir.path().string(), {}, "error: cannot open the file '" + dir.path().string() + "': Is a directory\n", false},
+        {epd + "/x", {}, "error: cannot open the file '" + epd + "/x': Not a directory\n", false},
+        {big, {"--loop", "2"}, tooBig, false},
+        {epd, {"b.epd"}, "error: 'b.epd" + stray},
+        {epd, {"-t", "0.5", "1"}, "error: '1" + stray},
+        {epd, {"-t", "nan"}, "error: --movetime must be a finite number: nan\n"},
+        {epd, {"--movetime=inf"}, "error: --movetime must be a finite number: inf\n"},
+        {epd, {"--speed", "3"}, "error: Unrecognized option --speed\n"},
         {epd, {"--loop", "-1"}, "error: --loop must not be negative: -1\n"},
         {epd, {"--depth", "-1"}, "error: --depth must not be negative: -1\n"},
         {epd, {"--movetime", "-1"}, "error: --movetime must not be negative: -1\n"},
@@ -100,26 +129,42 @@ TEST_F(Kovalt, RefusedBeforeTheEngineStarts) {
     for (const auto& c : cases) {
         std::vector<std::string> arguments{"-e", path, "-f", c.file};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(joined(arguments));
         const Outcome r = run(arguments);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
+        if (c.usage) {
+            // The usage shows the values read (--MEA true), checked elsewhere line by line.
+            EXPECT_TRUE(r.err.starts_with(c.err + program + " --engine|-e <chess engine>")) << r.err;
+            EXPECT_TRUE(r.err.ends_with("Show version number\n")) << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+    // A file that fails part-way: the kernel refuses to read the first page of a
+    // process's memory, which is not mapped.
+    if (std::filesystem::exists("/proc/self/mem")) {
+        const Outcome r = run({"-e", path, "-f", "/proc/self/mem", "--loop", "2"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: cannot read the file '/proc/self/mem': Input/output error\n");
     }
     // The engine writes its process id as it starts.
     EXPECT_EQ(enginePid(), -1) << "no engine may be started";
     EXPECT_FALSE(std::filesystem::exists(dir / "record.txt"));
 }
 
+// A command line that does not read: what is wrong, then the usage with the defaults.
 TEST_F(Kovalt, OptionErrors) {
     const Outcome unknown = run({"--speed", "3"});
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.err, "error: Unrecognized option --speed\n");
+    EXPECT_EQ(unknown.err, "error: Unrecognized option --speed\n" + expectedUsage());
     const Outcome missing = run({"-e", "x", "-f"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "error: Missing value for argument -f\n");
+    EXPECT_EQ(missing.err, "error: Missing value for argument -f\n" + expectedUsage());
     const Outcome bad = run({"-e", "x", "-f", "y", "--depth", "deep"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("'deep'"), std::string::npos);
+    EXPECT_EQ(bad.err, "error: --depth: conversion error: 'deep' is not a 32-bit integer\n" + expectedUsage());
     EXPECT_EQ(bad.out, "");
 }
 
@@ -168,6 +213,47 @@ TEST_F(Kovalt, LoopThreeCountsEveryLineThreeTimes) {
     EXPECT_TRUE(out[9].starts_with("epd:  3 best moves found / 6 problems (50.00%); 24000 nodes in ")) << out[9];
     EXPECT_EQ(count(received(), "go"), 6u);
     EXPECT_EQ(count(received(), "ucinewgame"), 6u);
+}
+
+// Every pass of --loop judges every line, also of a file that gives its lines once: a
+// pipe (as "<(...)" makes) or a FIFO. The file is read before the engine starts.
+TEST_F(Kovalt, EveryPassJudgesEveryLineOfAPipeOrAFifo) {
+    const std::string path = engine(quick);
+    const std::string text = std::string(start) + " bm e4;\n" + start + " bm d4;\n";
+    const std::string fifo = dir / "suite.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "FIFO" : "pipe");
+        std::filesystem::remove(dir / "record.txt");
+        int ends[2] = {-1, -1};
+        std::string source = fifo;
+        if (!named) {
+            // The lines wait in the pipe, whose read end the runner inherits.
+            ASSERT_EQ(pipe(ends), 0);
+            ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            close(ends[1]);
+            source = "/dev/fd/" + std::to_string(ends[0]);
+        }
+        const pid_t pid = startKovalt(dir, {"-e", path, "-f", source, "--loop", "3"});
+        if (named) {
+            // Written once, as a writer opens it when the runner has opened it to read.
+            int fd = -1;
+            EXPECT_TRUE(holdsWithin([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, runLimit));
+            if (fd >= 0) {
+                EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+                close(fd);
+            }
+        } else {
+            close(ends[0]);
+        }
+        const Outcome r = finishKovalt(dir, pid);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), 10u) << r.out;
+        EXPECT_EQ(out[7], "found e4; expected = [\"d4\"]:  3 best moves found / 6 problems (50.00%);");
+        EXPECT_EQ(count(received(), "go"), 6u);
+    }
 }
 
 TEST_F(Kovalt, GoLimitsAndTheTimeBonus) {

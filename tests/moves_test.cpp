@@ -353,8 +353,16 @@ TEST(Guess, Candidates) {
     auto c = board("4k3/8/8/8/8/8/8/1N1NK3 w - - 0 1");
     EXPECT_EQ(c->guess(Piece::knight, S::c3, -1, -1, Piece::none, false), toMove(S::b1, S::c3));
     EXPECT_EQ(c->guess(Piece::knight, S::c3, 3, -1, Piece::none, false), toMove(S::d1, S::c3));
+    // Asked for, the second candidate is told; a pinned one is none.
+    Move other = 1;
+    EXPECT_EQ(c->guess(Piece::knight, S::c3, -1, -1, Piece::none, false, &other), toMove(S::b1, S::c3));
+    EXPECT_EQ(other, toMove(S::d1, S::c3));
+    EXPECT_EQ(c->guess(Piece::knight, S::c3, 3, -1, Piece::none, false, &other), toMove(S::d1, S::c3));
+    EXPECT_EQ(other, 0);
     auto d = board("4k3/8/8/8/8/8/4N3/rN2K3 w - - 0 1");
     EXPECT_EQ(d->guess(Piece::knight, S::c3, -1, -1, Piece::none, false), toMove(S::e2, S::c3));
+    EXPECT_EQ(d->guess(Piece::knight, S::c3, -1, -1, Piece::none, false, &other), toMove(S::e2, S::c3));
+    EXPECT_EQ(other, 0);
 }
 
 TEST(GameOver, Results) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,7 @@ TEST(Options, DefaultsWithoutArguments) {
 
 TEST(Options, LongShortAndEqualsForms) {
     const Options o = parse({"--engine", "sf", "-f", "a.epd", "--movetime=2.5", "-d", "10", "--nodes", "5000",
-                             "-H=64", "--cpu", "4", "-a", "--MEA", "-b", "--loop=3", "-v", "--quiet", "-V", "-g",
-                             "stray", "words"});
+                             "-H=64", "--cpu", "4", "-a", "--MEA", "-b", "--loop=3", "-v", "--quiet", "-V", "-g"});
     EXPECT_EQ(o.engine, "sf");
     EXPECT_EQ(o.file, "a.epd");
     EXPECT_EQ(o.movetime, 2.5);
@@ -118,6 +118,40 @@ TEST(Options, BadAndNegativeNumbersNameTheOption) {
     EXPECT_EQ(zero.movetime, 0.0);
 }
 
+// A word that belongs to no option, and a number that is not finite, are refused: the
+// run would otherwise test less than asked, or wait for ever on a bare "go".
+TEST(Options, StrayWordsAndEndlessNumbersAreRefused) {
+    const std::string stray = "' belongs to no option; an option takes one value at most";
+    const struct {
+        std::vector<std::string> words;
+        std::string message;
+    } cases[] = {
+        {{"-f", "a.epd", "b.epd"}, "'b.epd" + stray},
+        {{"-t", "0.5", "1"}, "'1" + stray},
+        {{"stray", "-d", "3"}, "'stray" + stray},
+        {{"-e", "sf", "-"}, "'-" + stray},
+        {{"-e", "sf", ""}, "'" + stray},
+        {{"-e", "sf", "--", "x"}, "'x" + stray},
+        {{"-t", "nan"}, "--movetime must be a finite number: nan"},
+        {{"-t", "-nan"}, "--movetime must be a finite number: -nan"},
+        {{"-t", "inf"}, "--movetime must be a finite number: inf"},
+        {{"--movetime=Infinity"}, "--movetime must be a finite number: Infinity"},
+        {{"-t", "1e999"}, "--movetime: conversion error: '1e999' is not a number within the double range"},
+        {{"-t", "0x1p3"}, "--movetime: conversion error: '0x1p3' is not a decimal number"},
+        {{"-d", "inf"}, "--depth: conversion error: 'inf' is not a 32-bit integer"},
+        {{"--depth=1e3"}, "--depth: conversion error: '1e3' is not a 32-bit integer"},
+        {{"-n", "nan"}, "--nodes: conversion error: 'nan' is not an unsigned 64-bit integer"},
+        {{"-H", "0x10"}, "--hash: conversion error: '0x10' is not a 32-bit integer"},
+        {{"--cpu=inf"}, "--cpu: conversion error: 'inf' is not a 32-bit integer"},
+        {{"-l", "1e999"}, "--loop: conversion error: '1e999' is not a 32-bit integer"},
+        {{"-q=maybe"}, "conversion error: 'maybe' is not true or false"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(message(c.words), c.message) << joined(c.words);
+    // A finite number reads, however large or small; "--" with nothing after it is no word.
+    EXPECT_EQ(parse({"-t", "1e300", "--"}).movetime, 1e300);
+    EXPECT_EQ(parse({"-t", "1e-400"}).movetime, 0.0);
+}
+
 // The time bonus scales the lock time by the move time: in MEA mode without a move time
 // above 0 the run is refused, unless a depth or node limit has dropped the bonus.
 TEST(Options, TimeBonusNeedsAMoveTime) {
@@ -129,7 +163,6 @@ TEST(Options, TimeBonusNeedsAMoveTime) {
         {{"-M", "-b"}, true, true},
         {{"-M", "-b", "-d", "127"}, true, true},
         {{"-M", "-b", "-t", "0"}, true, true},
-        {{"-M", "-b", "-t", "nan"}, true, true},
         {{"-M", "-b", "-t", "0.001"}, true, false},
         {{"-M", "-b", "-d", "200"}, false, false},
         {{"-M", "-b", "-n", "1000"}, false, false},
@@ -181,7 +214,6 @@ TEST(Options, GoLimits) {
         {{"--movetime", "1.5"}, " movetime 1500"},
         {{"--movetime", "0.0015"}, " movetime 1"},
         {{"--movetime", "0.0009"}, " movetime 0"},
-        {{"--movetime", "nan"}, ""},
         {{"--movetime", "1e300"}, " movetime 9223372036854775807"},
         {{"-d", "8", "-n", "7", "-t", "2.5"}, " depth 8 nodes 7 movetime 2500"},
     };
@@ -202,6 +234,20 @@ TEST(OptionParser, NamesWithoutRegardToCaseFirstOptionTakesTheWord) {
     EXPECT_TRUE(help);
     const std::string_view exact[] = {"-D", "3"};
     EXPECT_THROW(parseArguments(exact, options, NameCase::exact), OptionError);
+}
+
+// The words that belong to no option come back in their order, those after "--"
+// included; an optional text stays empty unless its option is given.
+TEST(OptionParser, WordsThatBelongToNoOptionComeBack) {
+    int32_t depth = 0;
+    std::optional<std::string> time, nodes;
+    const OptionSpec options[] = {{"depth", 'd', &depth}, {"time", 't', &time}, {"nodes", 'n', &nodes}};
+    const std::string_view words[] = {"a", "-d", "3", "b", "-", "--time=", "--", "-d", "4"};
+    const auto passedOver = parseArguments(words, options, NameCase::exact);
+    EXPECT_EQ(passedOver, (std::vector<std::string_view>{"a", "b", "-", "-d", "4"}));
+    EXPECT_EQ(depth, 3);
+    EXPECT_EQ(time, std::optional<std::string>(""));
+    EXPECT_EQ(nodes, std::nullopt);
 }
 
 TEST(OptionParser, TextRunsOverTheWordsThatFollowUpToTheNextOption) {

@@ -85,7 +85,6 @@ TEST(San, ReaderExamples) {
         {knights, "N1d2", toMove(S::b1, S::d2)},
         {knights, "Nfd2", toMove(S::f3, S::d2)},
         {knights, "Nf3d2", toMove(S::f3, S::d2)},
-        {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "xd5", toMove(S::c4, S::d5)},
         {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", toMove(S::e4, S::d5)},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", toMove(S::e5, S::d6)},
         {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=Q+", toMove(S::e7, S::e8, Piece::queen)},
@@ -106,6 +105,26 @@ TEST(San, ReaderExamples) {
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "0-0-0", toMove(S::e8, S::c8)},
         {"6k1/8/8/8/8/Q1Q5/8/Q3K3 w - - 0 1", "Qa1b2", toMove(S::a1, S::b2)},
         {"7k/8/8/8/8/R7/8/R3K3 w - - 0 1", "R1a2", toMove(S::a1, S::a2)},
+        // What suites write after a move: check and mate signs, annotations, an
+        // en-passant mark; and more origin than the move needs.
+        {start, "Nf3#", toMove(S::g1, S::f3)},
+        {start, "Nf3++", toMove(S::g1, S::f3)},
+        {start, "Nf3!", toMove(S::g1, S::f3)},
+        {start, "Nf3??", toMove(S::g1, S::f3)},
+        {start, "Nf3?!", toMove(S::g1, S::f3)},
+        {start, "Nf3!!", toMove(S::g1, S::f3)},
+        {start, "Nf3!+", toMove(S::g1, S::f3)},
+        {start, "e4?", toMove(S::e2, S::e4)},
+        {start, "g1f3+", toMove(S::g1, S::f3)},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6e.p.", toMove(S::e5, S::d6)},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6ep+", toMove(S::e5, S::d6)},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5xd6e.p.!", toMove(S::e5, S::d6)},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=Q+!", toMove(S::e7, S::e8, Piece::queen)},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8Q#?", toMove(S::e7, S::e8, Piece::queen)},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O+!?", toMove(S::e1, S::g1)},
+        {knights, "Nb1d2", toMove(S::b1, S::d2)},
+        // A knight pinned to its king has no move: the other one is the only fit.
+        {"4k3/8/8/8/8/8/8/1N2KN1r w - - 0 1", "Nd2", toMove(S::b1, S::d2)},
     };
     for (const Case& c : cases) {
         auto b = board(c.fen);
@@ -150,6 +169,71 @@ TEST(San, ReaderFailuresAndCoordinates) {
     auto p = board("1k6/4P3/8/8/8/8/8/K7 w - - 0 1");
     for (const char* text : {"e8", "e8=", "e8=K", "e8K", "e8=P", "e8p", "e8=X"})
         EXPECT_EQ(readSan(text, *p), std::make_pair(Move(0), std::string())) << text;
+}
+
+// A text that fits two legal moves names neither; the two it fits are told.
+TEST(San, TextThatFitsTwoMovesNamesNone) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        Move fits[2];
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", "Nd2", {toMove(S::b1, S::d2), toMove(S::f1, S::d2)}},
+        {"4k3/8/8/8/8/8/3q4/1N2KN2 w - - 0 1", "Nxd2+", {toMove(S::b1, S::d2), toMove(S::f1, S::d2)}},
+        {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "xd5", {toMove(S::c4, S::d5), toMove(S::e4, S::d5)}},
+        {"7k/8/8/8/8/R7/8/R3K3 w - - 0 1", "Ra2", {toMove(S::a1, S::a2), toMove(S::a3, S::a2)}},
+        {"6k1/8/8/8/8/Q1Q5/8/Q3K3 w - - 0 1", "Qab2", {toMove(S::a1, S::b2), toMove(S::a3, S::b2)}},
+        {"6k1/8/8/8/8/Q1Q5/8/Q3K3 w - - 0 1", "Q3b2", {toMove(S::a3, S::b2), toMove(S::c3, S::b2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.text);
+        auto b = board(c.fen);
+        const SanRead read = parseSan(c.text, *b);
+        EXPECT_EQ(read.fault, SanRead::Fault::ambiguous);
+        EXPECT_EQ(read.move, 0);
+        EXPECT_EQ(read.fits[0], c.fits[0]);
+        EXPECT_EQ(read.fits[1], c.fits[1]);
+        EXPECT_EQ(readSan(c.text, *b), std::make_pair(Move(0), std::string()));
+    }
+}
+
+// A move followed by anything but a check or mate sign, an annotation or an en-passant
+// mark names no move; the move it starts with and where that ends are told.
+TEST(San, TextAfterTheMoveNamesNone) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        Move move;
+        size_t end;
+    };
+    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* italian = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
+    const Case cases[] = {
+        {italian, "Bb5=10; Bc4", toMove(S::f1, S::b5), 3},
+        {italian, "Bb5=", toMove(S::f1, S::b5), 3},
+        {start, "Nf3zz", toMove(S::g1, S::f3), 3},
+        {start, "Nf3+-", toMove(S::g1, S::f3), 3},
+        {start, "Nf3!!!", toMove(S::g1, S::f3), 3},
+        {start, "Nf3+#", toMove(S::g1, S::f3), 3},
+        {start, "e4,", toMove(S::e2, S::e4), 2},
+        {start, "e4.", toMove(S::e2, S::e4), 2},
+        {start, "g1f3xx", toMove(S::g1, S::f3), 4},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6e.p", toMove(S::e5, S::d6), 4},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8=Q=10", toMove(S::e7, S::e8, Piece::queen), 4},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8QQ", toMove(S::e7, S::e8, Piece::queen), 3},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O-", toMove(S::e1, S::g1), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.text);
+        auto b = board(c.fen);
+        const SanRead read = parseSan(c.text, *b);
+        EXPECT_EQ(read.fault, SanRead::Fault::trailing);
+        EXPECT_EQ(read.move, 0);
+        EXPECT_EQ(read.fits[0], c.move);
+        EXPECT_EQ(read.end, c.end);
+        EXPECT_EQ(readSan(c.text, *b), std::make_pair(Move(0), std::string()));
+    }
 }
 
 TEST(San, EveryLegalMoveReadsBack) {

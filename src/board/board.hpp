@@ -200,9 +200,12 @@ public:
     void generateEvasions(Moves& moves) const;  // side in check
     bool checkOwnKing(Move m) const;
     bool isLegal(Move m) const;
-    // The move of a SAN text: hints are 0..7 or -1 when the text gives none.
+    // The move of a SAN text: hints are 0..7 or -1 when the text gives none. Among
+    // several candidates the one on the lowest square is taken; when `other` is given it
+    // is set to a second candidate, or 0 when there is none, so that a reader can tell a
+    // text that fits two moves.
     Move guess(Piece kind, Square to, int fileHint, int rankHint, Piece promotion,
-               bool capture) const;
+               bool capture, Move* other = nullptr) const;
 
     // --- exchange evaluation -------------------------------------------------------
     Piece nextAttacker(Bitboard (&sets)[2], Square t, Color c, Piece (&stage)[2],

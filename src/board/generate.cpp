@@ -90,7 +90,9 @@ bool Board::isLegal(Move m) const {
     return !checkOwnKing(m);
 }
 
-Move Board::guess(Piece kind, Square to, int fileHint, int rankHint, Piece promotion, bool capture) const {
+Move Board::guess(Piece kind, Square to, int fileHint, int rankHint, Piece promotion, bool capture,
+                  Move* other) const {
+    if (other) *other = 0;
     if (to >= Square::size) return 0;
     const Color p = player;
     const auto fits = [&](int s) {
@@ -109,13 +111,21 @@ Move Board::guess(Piece kind, Square to, int fileHint, int rankHint, Piece promo
     }
     if (kind < Piece::pawn || kind > Piece::king) return 0;
     Bitboard candidates = piece[kind] & color[p] & coverage(kind, to, ~piece[0], opponent(p));
+    Move first = 0;
     while (candidates) {
         const Square s = popSquare(candidates);
         if (!fits(s)) continue;
         const Move m = toMove(s, to, promotion);
-        if (!checkOwnKing(m)) return m;
+        if (checkOwnKing(m)) continue;
+        if (first == 0) {
+            first = m;
+            if (!other) return first;
+        } else {
+            *other = m;
+            return first;
+        }
     }
-    return 0;
+    return first;
 }
 
 Result Board::isGameOver() const {

@@ -114,10 +114,29 @@ Move fromPan(std::string_view text);
 // Standard algebraic text of move 0 or of a legal move of the board's position.
 // A checking move is made and taken back to tell "+" from "#".
 std::string toSan(Move move, Board& board);
-// Reads standard algebraic text, or coordinate text in its place, and tells which of
-// the two it was through `coordinates` when given. 0 when the text names no legal move
-// of the position. Writes nothing: the caller knows where the text came from and
-// reports it there.
+// What a move text names in a position: exactly one legal move, or why it names none.
+// A move may be followed by an en-passant mark ("e.p." or "ep"), a check or mate sign
+// ("+", "++", "#") and an annotation ("!", "?", "!!", "??", "!?", "?!"); any other text
+// after it makes the text name no move, as does a text that fits two legal moves.
+struct SanRead {
+    enum class Fault : uint8_t {
+        none,       // names `move`
+        noMove,     // names no legal move
+        ambiguous,  // fits more than one legal move; `fits` holds two of them
+        trailing,   // names fits[0], but text follows it from `end` on
+    };
+    Move move = 0;  // the move named; 0 with any fault
+    Fault fault = Fault::noMove;
+    bool coordinates = false;  // read as coordinate text in place of SAN
+    Move fits[2] = {};         // the moves the text fits, for a fault's report
+    size_t end = 0;            // where the move's own text ends
+};
+
+// Reads standard algebraic text, or coordinate text in its place. Writes nothing: the
+// caller knows where the text came from and reports it there.
+SanRead parseSan(std::string_view text, const Board& board);
+// The move that parseSan finds without a fault, else 0; tells through `coordinates`,
+// when given, whether the text was coordinate text.
 Move fromSan(std::string_view text, const Board& board, bool* coordinates = nullptr);
 
 }  // namespace kovalt

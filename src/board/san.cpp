@@ -1,4 +1,5 @@
 // Standard algebraic move text.
+#include <initializer_list>
 #include <string>
 
 #include "board/board.hpp"
@@ -19,15 +20,57 @@ int fileHint(char c) { return c >= 'a' && c <= 'h' ? c - 'a' : 8; }
 // A rank hint: the digit's value minus one; "0" gives -1, no hint.
 int rankHint(char c) { return c - '1'; }
 
-// The promotion a text gives after its to square: "=" and any letter (a letter that
-// names no piece, or a king or pawn, makes no legal move), or, for a pawn, a knight,
-// bishop, rook or queen letter in either case right after the square, as suites and
-// other readers write it ("e8Q", "f8q+"). 0 when the text gives none.
-int promotionAt(std::string_view rest, int piece) {
-    if (rest.size() >= 2 && rest[0] == '=') return pieceIndex(rest[1]);
-    if (piece != Piece::pawn || rest.empty()) return 0;
+struct Promotion {
+    int piece = 0;
+    size_t length = 0;  // characters of the text it takes
+};
+
+// The promotion a text gives right after its to square: "=" and a piece letter in
+// either case (a king or pawn letter makes no legal move), or, for a pawn, a knight,
+// bishop, rook or queen letter in either case with no "=", as suites and other readers
+// write it ("e8Q", "f8q+"). None when the text gives none: an "=" without a piece
+// letter is then text after the move.
+Promotion promotionAt(std::string_view rest, int piece) {
+    if (rest.size() >= 2 && rest[0] == '=' && pieceIndex(rest[1]) != 0) return {pieceIndex(rest[1]), 2};
+    if (piece != Piece::pawn || rest.empty()) return {};
     const int named = pieceIndex(rest[0]);
-    return named >= Piece::knight && named <= Piece::queen ? named : 0;
+    return named >= Piece::knight && named <= Piece::queen ? Promotion{named, 1} : Promotion{};
+}
+
+// Whether the text after a move holds only what may follow one: an en-passant mark,
+// then a check or mate sign and an annotation, each at most once and in either order.
+bool mayFollowAMove(std::string_view rest) {
+    const auto take = [&](std::initializer_list<std::string_view> forms) {
+        for (const std::string_view form : forms) {
+            if (rest.starts_with(form)) {
+                rest.remove_prefix(form.size());
+                return true;
+            }
+        }
+        return false;
+    };
+    take({"e.p.", "ep"});
+    bool check = false, annotation = false;
+    for (int i = 0; i < 2; ++i) {
+        if (!check && take({"++", "+", "#"})) check = true;
+        else if (!annotation && take({"!!", "??", "!?", "?!", "!", "?"})) annotation = true;
+    }
+    return rest.empty();
+}
+
+// The read of a text whose first `end` characters name the legal move m.
+SanRead named(Move m, std::string_view text, size_t end, bool coordinates) {
+    SanRead read;
+    read.coordinates = coordinates;
+    read.fits[0] = m;
+    read.end = end;
+    if (mayFollowAMove(text.substr(end))) {
+        read.move = m;
+        read.fault = SanRead::Fault::none;
+    } else {
+        read.fault = SanRead::Fault::trailing;
+    }
+    return read;
 }
 
 }  // namespace
@@ -88,10 +131,11 @@ std::string toSan(Move move, Board& board) {
     return text;
 }
 
-Move fromSan(std::string_view text, const Board& board, bool* coordinates) {
+SanRead parseSan(std::string_view text, const Board& board) {
     const auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
     const auto has = [&](size_t i) { return i < text.size(); };
-    Move m = 0;
+    Move m = 0, other = 0;
+    size_t end = 0;
 
     const Square king = board.xKing[board.player];
     const auto castle = [&](int to) {
@@ -99,8 +143,10 @@ Move fromSan(std::string_view text, const Board& board, bool* coordinates) {
     };
     if (text.size() >= 5 && (text.starts_with("O-O-O") || text.starts_with("0-0-0"))) {
         m = castle(king - 2);
+        end = 5;
     } else if (text.size() >= 3 && (text.starts_with("O-O") || text.starts_with("0-0"))) {
         m = castle(king + 2);
+        end = 3;
     } else {
         int piece = Piece::pawn;
         size_t b = 0;
@@ -137,19 +183,33 @@ Move fromSan(std::string_view text, const Board& board, bool* coordinates) {
         const char file = at(target), rank = at(target + 1);
         if (has(target + 1) && file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8') {
             const Square to = toSquare(file - 'a', rank - '1');
-            const int promotion = promotionAt(text.substr(target + 2), piece);
-            m = board.guess(Piece(piece), to, fh, rh, Piece(promotion), capture);
+            const Promotion promotion = promotionAt(text.substr(target + 2), piece);
+            m = board.guess(Piece(piece), to, fh, rh, Piece(promotion.piece), capture, &other);
+            end = target + 2 + promotion.length;
         }
     }
-    if (coordinates) *coordinates = false;
-    if (m != 0 && board.isLegal(m)) return m;
+    if (m != 0 && board.isLegal(m)) {
+        // A text that fits two moves names neither: taking one of them would judge an
+        // engine that played the other as wrong.
+        if (other != 0 && board.isLegal(other)) {
+            SanRead read;
+            read.fault = SanRead::Fault::ambiguous;
+            read.fits[0] = m;
+            read.fits[1] = other;
+            return read;
+        }
+        return named(m, text, end, false);
+    }
 
     const Move pan = fromPan(text);
-    if (pan != 0 && board.isLegal(pan)) {
-        if (coordinates) *coordinates = true;
-        return pan;
-    }
-    return 0;
+    if (pan != 0 && board.isLegal(pan)) return named(pan, text, movePromotion(pan) != Piece::none ? 5 : 4, true);
+    return {};
+}
+
+Move fromSan(std::string_view text, const Board& board, bool* coordinates) {
+    const SanRead read = parseSan(text, board);
+    if (coordinates) *coordinates = read.fault == SanRead::Fault::none && read.coordinates;
+    return read.move;
 }
 
 }  // namespace kovalt

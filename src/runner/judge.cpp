@@ -58,15 +58,32 @@ std::string format(const char* pattern, auto... values) {
 }
 
 // The legal move that a move word of the operation names, or 0 when it names none. A
-// word that names none is reported, and so is coordinate text in place of SAN.
+// word that names none is reported, and so is coordinate text in place of SAN. A word
+// that fits two moves, or holds more than a move, names none: the suite's author meant
+// something the word does not say, and no guess of it may judge the engine.
 Move readMove(std::string_view word, std::string_view opcode, Board& board, const FaultReport& report) {
-    bool coordinates = false;
-    const Move m = fromSan(word, board, &coordinates);
+    const SanRead read = parseSan(word, board);
     std::string where = "'";
     where.append(word).append("' in ").append(opcode);
-    if (m == 0) report(where + " is no legal move of this position");
-    else if (coordinates) report(where + " is coordinate text, not SAN: it is read as " + toSan(m, board));
-    return m;
+    switch (read.fault) {
+    case SanRead::Fault::none:
+        if (read.coordinates) report(where + " is coordinate text, not SAN: it is read as " + toSan(read.move, board));
+        break;
+    case SanRead::Fault::noMove:
+        report(where + " is no legal move of this position");
+        break;
+    case SanRead::Fault::ambiguous:
+        report(where + " fits more than one legal move (" + toSan(read.fits[0], board) + ", " +
+               toSan(read.fits[1], board) + "): it is not read");
+        break;
+    case SanRead::Fault::trailing: {
+        std::string after(word.substr(read.end));
+        report(where + " has '" + after + "' after the move " + toSan(read.fits[0], board) +
+               ", which is no check sign and no annotation: it is not read");
+        break;
+    }
+    }
+    return read.move;
 }
 
 // Whether the engine's move is one of a "bm" or "am" list, or nothing when no word of

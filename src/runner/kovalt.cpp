@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <unistd.h>
 
 #include "board/board.hpp"
@@ -22,6 +19,7 @@
 #include "runner/output.hpp"
 #include "runner/signals.hpp"
 #include "runner/table.hpp"
+#include "runner/test_file.hpp"
 #include "util/convert.hpp"
 #include "util/util.hpp"
 #include "util/words.hpp"
@@ -31,11 +29,6 @@ namespace kovalt {
 namespace {
 
 const char* const versionLine = "Kovalt 1.0 (c) 2026 the Kovalt developers";
-
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Why no game reaches the position a line describes, for the reasons engines refuse it;
 // empty when a game can. A FEN that does not read at all is no such position.
@@ -61,28 +54,28 @@ bool holdsNoPosition(std::string_view line) {
     return first == line.end() || *first == '#';
 }
 
-// Opens the test file for a pass. A folder opens like an empty file on this platform;
-// it is no test file.
-std::ifstream openTestFile(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw FileError("cannot open the file '" + path + "': " + std::strerror(EISDIR));
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw FileError("cannot open the file '" + path + "'" + (errno ? std::string(": ") + std::strerror(errno) : ""));
-    return file;
-}
-
 // What a command line without an engine or a test file lacks.
 std::string missing(const Options& o) {
     if (o.engine.empty() && o.file.empty()) return "--engine and --file";
     return o.engine.empty() ? "--engine" : "--file";
 }
 
+// A command line the run cannot take: what is wrong, then the usage, which shows the
+// values read so far (the defaults when the line did not read).
+int refuseCommandLine(const char* program, const Options& o, const std::string& what) {
+    std::fprintf(stderr, "error: %s\n", what.c_str());
+    writeUsage(stderr, program, o);
+    return 1;
+}
+
 int run(int argc, char** argv, const Engine::Patience& patience) {
     const char* program = argc > 0 ? argv[0] : "kovalt";
-    Options o = parseOptions(argc, argv);
+    Options o;
+    try {
+        o = parseOptions(argc, argv);
+    } catch (const OptionError& e) {
+        return refuseCommandLine(program, o, e.what());
+    }
     if (o.help) {
         writeUsage(stderr, program, o);
         return 0;
@@ -92,15 +85,16 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
         flushOutput(stdout);
         if (o.engine.empty() && o.file.empty()) return 0;
     }
-    if (o.file.empty() || o.engine.empty()) {
-        std::fprintf(stderr, "error: missing %s\n", missing(o).c_str());
-        writeUsage(stderr, program, o);
-        return 1;
-    }
+    if (o.file.empty() || o.engine.empty()) return refuseCommandLine(program, o, "missing " + missing(o));
     // Whatever can be found wrong without the engine is found before it starts: an
     // engine may take seconds to start and set up its Hash.
-    checkTogether(o);
-    std::ifstream firstPass = openTestFile(o.file);
+    try {
+        checkTogether(o);
+    } catch (const OptionError& e) {
+        return refuseCommandLine(program, o, e.what());
+    }
+    // One pass reads the file as it goes; several read it once and judge what was read.
+    TestFile testFile(o.file, o.loop > 1);
 
     std::printf("*** %s threads: %d depth: %d time: %s, nodes: %llu memory: %d MB ***\n", program, o.cpu, o.depth,
                 general(o.movetime).c_str(), static_cast<unsigned long long>(o.nodes), o.hash);
@@ -122,12 +116,9 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
     Chrono chrono{};
 
     for (int pass = 1; pass <= o.loop; ++pass) {
-        // The first pass reads the file opened before the engine started (a pipe can be
-        // read only once); every later pass opens it afresh.
-        std::ifstream file = pass == 1 ? std::move(firstPass) : openTestFile(o.file);
         std::string line;
         uint64_t lineNumber = 0;
-        while (std::getline(file, line)) {
+        while (testFile.nextLine(line)) {
             ++lineNumber;
             judge.report.prefix = o.file + ":" + std::to_string(lineNumber) + ": ";
             try {
@@ -177,7 +168,6 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
             // What is judged is written at once: an interrupted run keeps it.
             flushOutput(stdout);
         }
-        if (file.bad()) throw FileError("cannot read the file '" + o.file + "'");
     }
 
     judge.writeSummary(o.MEA, stdout);

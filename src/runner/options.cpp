@@ -1,6 +1,7 @@
 #include "runner/options.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -25,10 +26,13 @@ bool negative(std::string_view text) {
 }
 
 // A number option is taken as text by the parser and read here, where its name is
-// known: no count or limit of a run is negative, and a value that does not read is
-// refused with the option it was given to.
+// known: no count or limit of a run is negative or endless, and a value that does not
+// read is refused with the option it was given to. An option not given keeps its
+// default.
 template <typename T>
-void readNumber(std::string_view name, const std::string& text, T& target) {
+void readNumber(std::string_view name, const std::optional<std::string>& given, T& target) {
+    if (!given) return;
+    const std::string& text = *given;
     const std::string option = "--" + std::string(name);
     if (negative(text)) throw OptionError(option + " must not be negative: " + text);
     try {
@@ -38,19 +42,18 @@ void readNumber(std::string_view name, const std::string& text, T& target) {
     } catch (const ConversionError& e) {
         throw OptionError(option + ": " + e.what());
     }
+    // "nan" would send a bare "go", which an engine searches for ever; "inf" asks for
+    // the same. No limit at all is had by leaving the option out.
+    if constexpr (std::is_same_v<T, double>) {
+        if (!std::isfinite(target)) throw OptionError(option + " must be a finite number: " + text);
+    }
 }
-
-// The text of a default, which reads back as the same value.
-std::string defaultText(double x) { return general(x); }
-std::string defaultText(int32_t n) { return std::to_string(n); }
-std::string defaultText(uint64_t n) { return std::to_string(n); }
 
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
     Options o;
-    std::string movetime = defaultText(o.movetime), depth = defaultText(o.depth), nodes = defaultText(o.nodes),
-                hash = defaultText(o.hash), cpu = defaultText(o.cpu), loop = defaultText(o.loop);
+    std::optional<std::string> movetime, depth, nodes, hash, cpu, loop;
     const OptionSpec options[] = {
         {"engine", 'e', &o.engine},   {"file", 'f', &o.file},     {"movetime", 't', &movetime},
         {"depth", 'd', &depth},       {"nodes", 'n', &nodes},     {"hash", 'H', &hash},
@@ -61,7 +64,17 @@ Options parseOptions(int argc, char** argv) {
     };
     std::vector<std::string_view> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    parseArguments(arguments, options, NameCase::exact);
+    std::vector<std::string_view> passedOver;
+    try {
+        passedOver = parseArguments(arguments, options, NameCase::exact);
+    } catch (const ConversionError& e) {
+        throw OptionError(e.what());  // a bool option's "=" value that is neither true nor false
+    }
+    // A word that belongs to no option is a mistake of the command line, never a
+    // request: "-f a.epd b.epd" would test a.epd alone, "-t 0.5 1" would pass the 1 over.
+    if (!passedOver.empty())
+        throw OptionError("'" + std::string(passedOver.front()) +
+                          "' belongs to no option; an option takes one value at most");
     readNumber("movetime", movetime, o.movetime);
     readNumber("depth", depth, o.depth);
     readNumber("nodes", nodes, o.nodes);

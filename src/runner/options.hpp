@@ -29,9 +29,9 @@ struct Options {
 };
 
 // Long names take two dashes, short ones one; a value follows as the next argument or
-// after "=". Arguments that are not options are ignored. Throws OptionError for an
-// unknown option, a missing value, or a number that does not read or is negative (its
-// message names the option).
+// after "=". Throws OptionError for an unknown option, a missing value, a word that
+// belongs to no option, or a number that does not read, is negative or is not finite
+// (its message names the option).
 Options parseOptions(int argc, char** argv);
 
 // Whether the MEA points are weighed by how soon the move was found: asked for, and

@@ -1,5 +1,6 @@
 #include "util/options.hpp"
 
+#include <cstddef>
 #include <type_traits>
 
 #include "util/convert.hpp"
@@ -28,12 +29,20 @@ bool looksLikeOption(std::string_view word) {
 
 }  // namespace
 
-void parseArguments(std::span<const std::string_view> arguments, std::span<const OptionSpec> options,
-                    NameCase names) {
+std::vector<std::string_view> parseArguments(std::span<const std::string_view> arguments,
+                                             std::span<const OptionSpec> options, NameCase names) {
+    std::vector<std::string_view> passedOver;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument == "--") break;  // everything after it is no option
-        if (argument.size() < 2 || argument[0] != '-') continue;
+        if (argument == "--") {  // everything after it is no option
+            passedOver.insert(passedOver.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                              arguments.end());
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            passedOver.push_back(argument);
+            continue;
+        }
         const bool isLong = argument.starts_with("--");
         std::string_view name = argument.substr(isLong ? 2 : 1);
         std::string_view value;
@@ -64,7 +73,9 @@ void parseArguments(std::span<const std::string_view> arguments, std::span<const
         std::visit(
             [&](auto* target) {
                 using T = std::remove_pointer_t<decltype(target)>;
-                if constexpr (std::is_same_v<T, std::string>) {
+                if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+                    *target = std::string(value);
+                } else if constexpr (std::is_same_v<T, std::string>) {
                     *target = std::string(value);
                     for (int more = 0; more < found->moreWords && i + 1 < arguments.size(); ++more) {
                         if (looksLikeOption(arguments[i + 1])) break;
@@ -81,6 +92,7 @@ void parseArguments(std::span<const std::string_view> arguments, std::span<const
             },
             found->target);
     }
+    return passedOver;
 }
 
 }  // namespace kovalt

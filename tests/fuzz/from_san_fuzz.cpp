@@ -1,6 +1,8 @@
 // fromSan over arbitrary text: the first byte picks one of a few positions, the rest is
 // the move text. The reader must not read past the text, must leave the board as it
-// was and must return 0 or a legal move.
+// was and must return 0 or a legal move; a text it refuses as fitting two moves or as
+// holding more than a move must name legal moves, and the move's own text must lie
+// within the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,5 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m != 0 && !board.isLegal(m)) std::abort();
     if (board.toFen() != before || board.ply != 0) std::abort();
     if (m != 0 && kovalt::fromSan(kovalt::toSan(m, board), board) != m) std::abort();
+    const kovalt::SanRead read = kovalt::parseSan(std::string_view(text.get(), size - 1), board);
+    using Fault = kovalt::SanRead::Fault;
+    if (read.move != m || (read.fault == Fault::none) != (m != 0)) std::abort();
+    if (read.fault == Fault::ambiguous &&
+        (read.fits[0] == read.fits[1] || !board.isLegal(read.fits[0]) || !board.isLegal(read.fits[1])))
+        std::abort();
+    if (read.fault == Fault::trailing && (!board.isLegal(read.fits[0]) || read.end >= size - 1)) std::abort();
     return 0;
 }
