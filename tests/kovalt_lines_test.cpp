@@ -184,6 +184,9 @@ TEST_F(KovaltLines, AMoveThatIsNotExactlyOneMoveIsReportedAndNotRead) {
          {"'Nd2' in am fits more than one legal move (Nbd2, Nfd2): it is not read",
           "no move of am is legal in this position: it is not counted as a am problem"},
          "epd:  1 best moves found / 1 problems (100.00%); 4000", ""},
+        // A comma parts the moves of a list, as some suites write it: no text after a move.
+        {std::string(italian) + " bm Bc4, Bb5;", "f1b5", {}, "epd:  1 best moves found / 1 problems (100.00%); 4000",
+         ""},
         {std::string(italian) + " bm Bb5zz Bc4;", "f1b5",
          {"'Bb5zz' in bm has 'zz' after the move Bb5, which is no check sign and no annotation: it is not read"},
          "epd:  0 best moves found / 1 problems (0.00%); 4000", ""},

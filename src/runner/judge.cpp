@@ -24,6 +24,16 @@ std::vector<std::string_view> split(std::string_view s, char separator) {
     }
 }
 
+// The moves of a "bm" or "am" list: words parted by blanks, or by commas, as some
+// suites write the list ("bm Qd1, Qe2"); a comma is no text after a move.
+std::vector<std::string_view> moveWords(std::string_view value) {
+    std::vector<std::string_view> list;
+    for (const std::string_view word : words(value))
+        for (const std::string_view piece : split(word, ','))
+            if (!piece.empty()) list.push_back(piece);
+    return list;
+}
+
 // An item that already holds a move, "=" and its points.
 bool isComplete(std::string_view item) {
     const size_t equal = item.rfind('=');
@@ -237,7 +247,7 @@ void Judge::judge(Move mv, std::string_view word, std::string_view line, Board& 
     if (!quiet) std::fprintf(out, "found %s", answerText(mv, word, board).c_str());
 
     const auto judgeList = [&](std::string_view opcode, const char* label, Tally& tally) {
-        const auto list = words(operationValue(line, opcode));
+        const auto list = moveWords(operationValue(line, opcode));
         const std::optional<bool> found = list.empty() ? std::nullopt : matches(mv, list, opcode, board, report);
         if (!found) {
             ++tally.absent;
