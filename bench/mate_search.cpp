@@ -8,7 +8,10 @@
 // "bestmove" is the first move of such a line and a legal move. The other problems are
 // either answered without a mate before the cap ("gave up") or still searched at the
 // cap ("at cap"). "pv mates" counts the solved problems whose reported line, played out,
-// ends in checkmate; the times are from "go" to the first report of the mate answered.
+// ends in checkmate, and "keys" those answered with one of the line's "bm" moves (every
+// solved problem when the line has none), "shorter" those whose mate is shorter than the
+// line's "dm" says (a fault of the suite, or of the engine); the times are from "go" to the first report
+// of the mate answered, the median and the mean over the solved problems.
 //
 //   mate_search [--suite suites/mates.epd] [--engine PATH]... [--cap SECONDS]
 //               [--hash MB] [--first N] [--verbose 1]
@@ -39,6 +42,7 @@ struct Problem {
     std::string fen;  // six words
     std::string id;
     int moves = 0;    // the "dm" of the line
+    std::vector<Move> keys;  // the "bm" moves: the first moves of mates in "dm"
 };
 
 struct Settings {
@@ -56,6 +60,7 @@ struct Solved {
     Outcome outcome = Outcome::atCap;
     double seconds = 0;  // to the first report of the answered mate
     bool pvMates = false;
+    bool key = false;    // the answer is one of the suite's keys
     int reported = 0;    // the k of the answered mate line
 };
 
@@ -83,6 +88,10 @@ std::vector<Problem> readSuite(const std::string& path) {
         p.fen = std::string(w[0]) + " " + std::string(w[1]) + " " + std::string(w[2]) + " " + std::string(w[3]) + " 0 1";
         p.moves = static_cast<int>(toInt(*dm));
         p.id = operation(line, "id").value_or(std::to_string(out.size() + 1));
+        Board b;
+        b.set(p.fen);
+        for (const std::string_view san : words(operation(line, "bm").value_or("")))
+            if (const Move m = fromSan(san, b); m != 0) p.keys.push_back(m);
         out.push_back(p);
     }
     return out;
@@ -171,6 +180,7 @@ Solved solve(Engine& engine, const Problem& p, double cap) {
         result.seconds = found->second.seconds;
         result.reported = found->second.mate;
         result.pvMates = lineMates(p.fen, found->second.pv, found->second.mate);
+        result.key = p.keys.empty() || std::find(p.keys.begin(), p.keys.end(), best) != p.keys.end();
     } else {
         result.outcome = stopped ? Outcome::atCap : Outcome::gaveUp;
     }
@@ -178,7 +188,7 @@ Solved solve(Engine& engine, const Problem& p, double cap) {
 }
 
 struct Tally {
-    int mate = 0, gaveUp = 0, atCap = 0, pvMates = 0;
+    int mate = 0, gaveUp = 0, atCap = 0, pvMates = 0, keys = 0, shorter = 0;
     std::vector<double> times;
     std::map<int, int> mateByN, countByN;
 };
@@ -232,6 +242,8 @@ int main(int argc, char** argv) {
                     ++t.mateByN[p.moves];
                     t.times.push_back(r.seconds);
                     t.pvMates += r.pvMates;
+                    t.keys += r.key;
+                    t.shorter += r.reported < p.moves;
                     break;
                 case Outcome::gaveUp: ++t.gaveUp; break;
                 case Outcome::atCap: ++t.atCap; break;
@@ -239,18 +251,20 @@ int main(int argc, char** argv) {
                 if (s.verbose) {
                     const char* what = r.outcome == Outcome::mate ? "mate" : r.outcome == Outcome::gaveUp ? "gave up" : "at cap";
                     std::printf(" | %s", what);
-                    if (r.outcome == Outcome::mate) std::printf(" %d in %.2f s%s", r.reported, r.seconds, r.pvMates ? "" : " (pv?)");
+                    if (r.outcome == Outcome::mate)
+                        std::printf(" %d in %.2f s%s%s", r.reported, r.seconds, r.pvMates ? "" : " (pv?)",
+                                    r.key ? "" : " (no key)");
                 }
             }
             if (s.verbose) std::printf("\n");
             std::fflush(stdout);
         }
 
-        std::printf("\n| engine | mate | gave up | at cap | pv mates | median s | mean s |");
+        std::printf("\n| engine | mate | gave up | at cap | pv mates | keys | shorter | median s | mean s |");
         std::map<int, int> ns;
         for (const Problem& p : problems) ++ns[p.moves];
         for (const auto& [n, count] : ns) std::printf(" dm %d (%d) |", n, count);
-        std::printf("\n|---|---|---|---|---|---|---|");
+        std::printf("\n|---|---|---|---|---|---|---|---|---|");
         for (size_t k = 0; k < ns.size(); ++k) std::printf("---|");
         std::printf("\n");
         for (size_t e = 0; e < engines.size(); ++e) {
@@ -260,8 +274,8 @@ int main(int argc, char** argv) {
             for (const double x : t.times) sum += x;
             const double median = t.times.empty() ? 0 : t.times[t.times.size() / 2];
             const double mean = t.times.empty() ? 0 : sum / static_cast<double>(t.times.size());
-            std::printf("| %s | %d | %d | %d | %d | %.2f | %.2f |", s.engines[e].c_str(), t.mate, t.gaveUp, t.atCap,
-                        t.pvMates, median, mean);
+            std::printf("| %s | %d | %d | %d | %d | %d | %d | %.2f | %.2f |", s.engines[e].c_str(), t.mate, t.gaveUp,
+                        t.atCap, t.pvMates, t.keys, t.shorter, median, mean);
             for (const auto& [n, count] : ns) std::printf(" %d |", t.mateByN[n]);
             std::printf("\n");
         }

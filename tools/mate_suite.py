@@ -220,6 +220,63 @@ def verify(opts):
     print(f"{len(verified)} verified: by N {by}, quiet keys {sum(v['quiet'] for v in verified)}")
 
 
+def random_position(rng):
+    """A random legal position with few men, White to move and well ahead, Black not in
+    check: the kind of sparse board a composed problem has."""
+    while True:
+        board = chess.Board(None)
+        squares = list(chess.SQUARES)
+        rng.shuffle(squares)
+        men = [(chess.KING, chess.WHITE), (chess.KING, chess.BLACK)]
+        if rng.random() < 0.5:
+            men.append((chess.QUEEN, chess.WHITE))
+        for kind, most in ((chess.ROOK, 2), (chess.BISHOP, 2), (chess.KNIGHT, 2), (chess.PAWN, 3)):
+            men += [(kind, chess.WHITE)] * rng.randint(0, most)
+        for kind, most in ((chess.ROOK, 1), (chess.BISHOP, 1), (chess.KNIGHT, 1), (chess.PAWN, 4)):
+            men += [(kind, chess.BLACK)] * rng.randint(0, most)
+        for kind, color in men:
+            for square in squares:
+                if board.piece_at(square) is None and not (kind == chess.PAWN and chess.square_rank(square) in (0, 7)):
+                    board.set_piece_at(square, chess.Piece(kind, color))
+                    break
+        board.turn = chess.WHITE
+        if board.is_valid() and not board.is_check() and not board.is_game_over() and len(men) <= 14:
+            return board.fen()
+
+
+def compose_one(args):
+    index, path, nodes, seed = args
+    rng = random.Random(seed * 1000003 + index)
+    engine = open_engine(path, {"Threads": 1, "Hash": 16})
+    try:
+        fen = random_position(rng)
+        info = engine.analyse(chess.Board(fen), chess.engine.Limit(mate=MAX_MATE, nodes=nodes), game=object())
+        k = mate_of(info.get("score"))
+        if k is None or k < 2 or k > MAX_MATE or not info.get("pv"):
+            return None
+        board = chess.Board(fen)
+        key = info["pv"][0]
+        if board.gives_check(key) or board.is_capture(key):
+            return None  # problems want quiet keys
+        return {"fen": fen, "claim": k, "game": f"composed {index}", "ply": 0}
+    finally:
+        engine.quit()
+
+
+def compose(opts):
+    tasks = [(i, opts.engine, opts.shorter_nodes, opts.seed) for i in range(opts.games)]
+    with concurrent.futures.ProcessPoolExecutor(opts.jobs) as pool:
+        found = [c for c in pool.map(compose_one, tasks) if c is not None]
+    tasks = [(c, opts.engine, opts.deep, opts.mate_time, opts.shorter_nodes) for c in found]
+    with concurrent.futures.ProcessPoolExecutor(opts.jobs) as pool:
+        verified = [v for v in pool.map(verify_one, tasks) if v is not None and v["quiet"]]
+    # The hardest for the judge first: the ones its own "go mate N" took longest on.
+    verified.sort(key=lambda v: -v["time"])
+    write_json(opts, "composed.json", verified[: opts.count])
+    print(f"{len(found)} of {opts.games} random positions mate in 2 to {MAX_MATE} with a quiet key, {len(verified)} "
+          f"verified, {min(opts.count, len(verified))} kept; judge times {[v['time'] for v in verified[:10]]}")
+
+
 def public(opts):
     positions = []
     for name, moves in PUBLIC_GAMES.items():
@@ -259,17 +316,33 @@ def keys_of(args):
         engine.quit()
 
 
+def recheck(args):
+    """The candidate again, when no mate in N - 1 or fewer shows in a longer search of
+    the judge's (the short one of verify misses a few); otherwise None."""
+    v, path, nodes = args
+    if v["dm"] == 1:
+        return v
+    engine = open_engine(path, {"Threads": 1, "Hash": 64})
+    try:
+        info = engine.analyse(chess.Board(v["fen"]), chess.engine.Limit(mate=v["dm"] - 1, nodes=nodes), game=object())
+        shorter = mate_of(info.get("score"))
+        return None if shorter is not None and shorter < v["dm"] else v
+    finally:
+        engine.quit()
+
+
 def write(opts):
     dirs = opts.dir
     verified = []
     for d in dirs:
-        for v in read_json_from(d, "verified.json"):
+        for v in read_json_from(d, "verified.json") if os.path.exists(os.path.join(d, "verified.json")) else []:
             v["game"] = f'{os.path.basename(d)} game {v["game"]}'
             verified.append(v)
-    publics = []
-    for d in dirs:
-        if os.path.exists(os.path.join(d, "public.json")):
-            publics.extend(read_json_from(d, "public.json"))
+    firsts = []  # the public positions, then the composed ones
+    for name in ("public.json", "composed.json"):
+        for d in dirs:
+            if os.path.exists(os.path.join(d, name)):
+                firsts.extend(read_json_from(d, name))
     rng = random.Random(opts.seed)
     rng.shuffle(verified)
     per_n = opts.count // MAX_MATE
@@ -278,43 +351,46 @@ def write(opts):
     for n in range(1, MAX_MATE + 1):
         wanted = per_n + (1 if n <= opts.count % MAX_MATE else 0)
         quiet_most = int(wanted * opts.quiet_share)
-        # The public positions first; then quiet keys up to --quiet-share of the N, the
-        # mates that the games' short searches had not seen yet first among the others;
-        # no more than --per-game from one game, no position twice.
-        pool = [v for v in publics if v["dm"] == n]
+        # The public and composed positions first; then quiet keys up to --quiet-share
+        # of the N, the mates that the games' short searches had not seen yet first among
+        # the others; no more than --per-game from one game, no position twice. Twice as
+        # many as wanted are checked again for a shorter mate, in that order.
+        pool = [v for v in firsts if v["dm"] == n]
         pool += sorted((v for v in verified if v["dm"] == n), key=lambda v: (not v["quiet"], v["claim"] != 0))
         games = {}
-        taken = []
+        candidates = []
         for v in pool:
-            if len(taken) >= wanted:
-                break
             position = " ".join(v["fen"].split()[:4])
             if position in seen or games.get(v["game"], 0) >= opts.per_game:
                 continue
-            if v["quiet"] and sum(t["quiet"] for t in taken) >= quiet_most:
-                continue
             seen.add(position)
             games[v["game"]] = games.get(v["game"], 0) + 1
-            taken.append(v)
-        if len(taken) < wanted:  # not enough of the other kinds: more quiet keys
-            for v in pool:
-                position = " ".join(v["fen"].split()[:4])
-                if len(taken) >= wanted:
-                    break
-                if position not in seen and games.get(v["game"], 0) < opts.per_game:
-                    seen.add(position)
-                    games[v["game"]] = games.get(v["game"], 0) + 1
-                    taken.append(v)
+            candidates.append(v)
+        quiet_first = [v for v in candidates if v["quiet"]][: 2 * quiet_most]
+        others = [v for v in candidates if not v["quiet"]][: 2 * wanted]
+        tasks = [(v, opts.engine, opts.recheck_nodes) for v in quiet_first + others]
+        with concurrent.futures.ProcessPoolExecutor(opts.jobs) as executor:
+            exact = [v for v in executor.map(recheck, tasks) if v is not None]
+        dropped = len(tasks) - len(exact)
+        quiet = [v for v in exact if v["quiet"]]
+        loud = [v for v in exact if not v["quiet"]]
+        taken = quiet[:quiet_most]
+        taken += loud[: wanted - len(taken)]
+        taken += quiet[quiet_most: quiet_most + wanted - len(taken)]  # not enough of the others
+        print(f"dm {n}: {len(tasks)} checked again, {dropped} had a shorter mate, {len(taken)} taken", flush=True)
         picked.extend(taken)
     tasks = [(v, opts.engine, opts.key_nodes) for v in picked]
     with concurrent.futures.ProcessPoolExecutor(opts.jobs) as pool:
         done = list(pool.map(keys_of, tasks))
-    done.sort(key=lambda v: (v["dm"], not str(v["game"]).startswith("public"), not v["quiet"], v["fen"]))
+    done.sort(key=lambda v: (v["dm"], not str(v["game"]).startswith("public"),
+                             not str(v["game"]).startswith("composed"), not v["quiet"], v["fen"]))
     with open(opts.out, "w") as f:
-        f.write("# Kovalt's mate suite: forced mates in exactly N moves (dm N), N from 1 to 5, from games\n")
-        f.write("# of stockfish against a weakened stockfish; every line checked with /usr/games/stockfish\n")
-        f.write("# (a deep search shows mate N and no shorter, \"go mate N\" finds it, \"go mate N-1\" does not).\n")
-        f.write("# bm: every move that mates in N (each legal move tried alone); c1: kind of the judge's key; c2: game.\n")
+        f.write("# Kovalt's mate suite: forced mates in exactly N moves (dm N), N from 1 to 5: famous games,\n")
+        f.write("# random sparse positions with quiet keys, as composed problems have, and positions from games\n")
+        f.write("# of stockfish against a weakened stockfish. Every line checked with /usr/games/stockfish: a deep\n")
+        f.write("# search shows mate N, \"go mate N\" finds it, \"go mate N-1\" does not (twice, the second time\n")
+        f.write("# at 10M nodes). bm: every move that mates in N (each legal move tried alone); c1: the kind of\n")
+        f.write("# the judge's key; c2: the source (docs/mates.md).\n")
         for i, v in enumerate(done, 1):
             board = chess.Board(v["fen"])
             kind = "quiet" if v["quiet"] else ("check" if board.gives_check(chess.Move.from_uci(v["key"]))
@@ -329,7 +405,11 @@ def write(opts):
 
 def source(v):
     game = str(v["game"])
-    return game[len("public "):] if game.startswith("public ") else f'{game} ply {v["ply"]}'
+    if game.startswith("public "):
+        return game[len("public "):]
+    if game.startswith("composed "):
+        return "random position " + game[len("composed "):]
+    return f'{game} ply {v["ply"]}'
 
 
 def read_json_from(directory, name):
@@ -349,7 +429,7 @@ def read_json(opts, name):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("step", choices=["mine", "verify", "public", "write"])
+    p.add_argument("step", choices=["mine", "verify", "public", "compose", "write"])
     p.add_argument("--engine", default="/usr/games/stockfish")
     p.add_argument("--dir", action="append", help="work directory (write: several); data/mates by default")
     p.add_argument("--seeds", nargs="+", default=["suites/tactics.epd", "suites/openings.epd"])
@@ -368,9 +448,10 @@ def main():
     p.add_argument("--key-nodes", type=int, default=300000)
     p.add_argument("--out", default="suites/mates.epd")
     p.add_argument("--quiet-share", type=float, default=0.75)
+    p.add_argument("--recheck-nodes", type=int, default=10000000)
     opts = p.parse_args()
     opts.dir = opts.dir or ["data/mates"]
-    {"mine": mine, "verify": verify, "public": public, "write": write}[opts.step](opts)
+    {"mine": mine, "verify": verify, "public": public, "compose": compose, "write": write}[opts.step](opts)
 
 
 if __name__ == "__main__":
