@@ -61,6 +61,7 @@ struct Solved {
     double seconds = 0;  // to the first report of the answered mate
     bool pvMates = false;
     bool key = false;    // the answer is one of the suite's keys
+    Move answer = 0;
     int reported = 0;    // the k of the answered mate line
 };
 
@@ -90,7 +91,8 @@ std::vector<Problem> readSuite(const std::string& path) {
         p.id = operation(line, "id").value_or(std::to_string(out.size() + 1));
         Board b;
         b.set(p.fen);
-        for (const std::string_view san : words(operation(line, "bm").value_or("")))
+        const std::string bm = operation(line, "bm").value_or("");
+        for (const std::string_view san : words(bm))
             if (const Move m = fromSan(san, b); m != 0) p.keys.push_back(m);
         out.push_back(p);
     }
@@ -174,6 +176,7 @@ Solved solve(Engine& engine, const Problem& p, double cap) {
     Board b;
     b.set(p.fen);
     Solved result;
+    result.answer = best;
     const auto found = mates.find(best);
     if (best != 0 && b.isLegal(best) && found != mates.end()) {
         result.outcome = Outcome::mate;
@@ -253,7 +256,7 @@ int main(int argc, char** argv) {
                     std::printf(" | %s", what);
                     if (r.outcome == Outcome::mate)
                         std::printf(" %d in %.2f s%s%s", r.reported, r.seconds, r.pvMates ? "" : " (pv?)",
-                                    r.key ? "" : " (no key)");
+                                    r.key ? "" : (" (no key: " + toPan(r.answer) + ")").c_str());
                 }
             }
             if (s.verbose) std::printf("\n");

@@ -153,8 +153,10 @@ bool Task::aspiration(int depth) {
 
 bool Task::searchMate(int depth) {
     // The window holds nothing but the mates asked for: every other line fails low at
-    // once, however much material it wins, so the search spends nothing on them, and
-    // the forward pruning, which acts only on windows of ordinary scores, is off.
+    // once, however much material it wins, so the search spends nothing on them; the
+    // forward pruning, which acts only on windows of ordinary scores, is off; and the
+    // mate-distance bounds end every line at the mate's last ply. The root moves are
+    // not reduced, so that a quiet first move shows as soon as the depth holds its mate.
     // Below a mate of the count nothing is recorded: such a result is only a bound,
     // and the ordinary search of the same depth that follows gives the line its score.
     mateProbe = true;
