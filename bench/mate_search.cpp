@@ -1,7 +1,7 @@
 // "go mate N" on a suite of mate problems, for ondrel and a Debian peer side by side in
 // one run: for each problem, each engine in turn (the first engine alternating from one
-// problem to the next, so that both see the same load of the machine), one thread and
-// the same Hash, "ucinewgame", the position, then "go mate N"; "stop" at the cap.
+// problem to the next, so that both see the same load of the machine), the same
+// Threads, MultiPV and Hash (one thread and one line by default), "ucinewgame", the position, then "go mate N"; "stop" at the cap.
 //
 // A problem counts as solved ("mate") when the engine has reported "score mate k" with
 // 1 <= k <= N (a bound is taken only as "lowerbound": mate in k or fewer), and its
@@ -14,8 +14,9 @@
 // of the mate answered, the median and the mean over the solved problems.
 //
 //   mate_search [--suite suites/mates.epd] [--engine PATH]... [--cap SECONDS]
-//               [--hash MB] [--first N] [--verbose 1]
-//   defaults: build/ondrel and /usr/games/stockfish, a 5 s cap, Hash 64, every problem.
+//               [--hash MB] [--threads N] [--multipv N] [--first N] [--verbose 1]
+//   defaults: build/ondrel and /usr/games/stockfish, a 5 s cap, Hash 64, one thread,
+//   one line, every problem.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -50,6 +51,8 @@ struct Settings {
     std::vector<std::string> engines;
     double cap = 5.0;
     int hash = 64;
+    int threads = 1;
+    int multiPV = 1;
     size_t first = 0;  // 0: every problem
     bool verbose = false;
 };
@@ -202,13 +205,15 @@ int main(int argc, char** argv) {
     Settings s;
     try {
         constexpr const char* usage =
-            "mate_search [--suite suites/mates.epd] [--engine PATH]... [--cap SECONDS] [--hash MB] [--first N]"
-            " [--verbose 1]\n";
+            "mate_search [--suite suites/mates.epd] [--engine PATH]... [--cap SECONDS] [--hash MB] [--threads N]"
+            " [--multipv N] [--first N] [--verbose 1]\n";
         const auto take = [&](std::string_view word, std::string_view value) {
             if (word == "--suite") s.suite = std::string(value);
             else if (word == "--engine") s.engines.emplace_back(value);
             else if (word == "--cap") s.cap = toDouble(value);
             else if (word == "--hash") s.hash = static_cast<int>(toInt(value));
+            else if (word == "--threads") s.threads = static_cast<int>(toInt(value));
+            else if (word == "--multipv") s.multiPV = static_cast<int>(toInt(value));
             else if (word == "--first") s.first = static_cast<size_t>(toInt(value));
             else if (word == "--verbose") s.verbose = toInt(value) != 0;
             else throw std::runtime_error("unknown option " + std::string(word));
@@ -221,12 +226,13 @@ int main(int argc, char** argv) {
         std::vector<std::unique_ptr<Engine>> engines;
         for (const std::string& path : s.engines) {
             engines.push_back(launch(path));
-            timed(*engines.back(), "setoption name Threads value 1");
+            timed(*engines.back(), "setoption name Threads value " + std::to_string(s.threads));
+            timed(*engines.back(), "setoption name MultiPV value " + std::to_string(s.multiPV));
             timed(*engines.back(), "setoption name Hash value " + std::to_string(s.hash));
         }
         std::vector<Tally> tally(engines.size());
-        std::printf("%zu problems from %s, \"go mate N\", cap %.1f s, one thread and Hash %d MB each\n",
-                    problems.size(), s.suite.c_str(), s.cap, s.hash);
+        std::printf("%zu problems from %s, \"go mate N\", cap %.2f s, Threads %d, MultiPV %d and Hash %d MB each\n",
+                    problems.size(), s.suite.c_str(), s.cap, s.threads, s.multiPV, s.hash);
         for (size_t i = 0; i < problems.size(); ++i) {
             const Problem& p = problems[i];
             if (s.verbose) std::printf("%-20s dm %d", p.id.c_str(), p.moves);

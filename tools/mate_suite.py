@@ -331,6 +331,33 @@ def recheck(args):
         engine.quit()
 
 
+def rekey_line(args):
+    line, path, key_nodes = args
+    if line.startswith("#") or not line.strip():
+        return line
+    board, ops = chess.Board.from_epd(line)
+    v = {"fen": board.fen(), "dm": int(ops["dm"]), "key": ops["bm"][0].uci()}
+    keys = keys_of((v, path, key_nodes))["keys"]
+    old = [board.san(m) for m in ops["bm"]]
+    keys += [k for k in old if k not in keys]  # a key found before stays
+    return line.replace("bm " + " ".join(old) + ";", "bm " + " ".join(keys) + ";")
+
+
+def rekey(opts):
+    """Finds the keys of an existing suite again (each legal move alone, --key-nodes
+    nodes), keeping every key it had."""
+    with open(opts.out) as f:
+        lines = f.read().splitlines()
+    tasks = [(line, opts.engine, opts.key_nodes) for line in lines]
+    with concurrent.futures.ProcessPoolExecutor(opts.jobs) as pool:
+        done = list(pool.map(rekey_line, tasks))
+    added = sum(len(a.split(";")[0].split(" bm ")[-1].split()) - len(b.split(";")[0].split(" bm ")[-1].split())
+                for a, b in zip(done, lines) if not b.startswith("#"))
+    with open(opts.out, "w") as f:
+        f.write("\n".join(done) + "\n")
+    print(f"{added} keys added to {opts.out}")
+
+
 def write(opts):
     dirs = opts.dir
     verified = []
@@ -429,7 +456,7 @@ def read_json(opts, name):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("step", choices=["mine", "verify", "public", "compose", "write"])
+    p.add_argument("step", choices=["mine", "verify", "public", "compose", "write", "rekey"])
     p.add_argument("--engine", default="/usr/games/stockfish")
     p.add_argument("--dir", action="append", help="work directory (write: several); data/mates by default")
     p.add_argument("--seeds", nargs="+", default=["suites/tactics.epd", "suites/openings.epd"])
@@ -451,7 +478,8 @@ def main():
     p.add_argument("--recheck-nodes", type=int, default=10000000)
     opts = p.parse_args()
     opts.dir = opts.dir or ["data/mates"]
-    {"mine": mine, "verify": verify, "public": public, "compose": compose, "write": write}[opts.step](opts)
+    {"mine": mine, "verify": verify, "public": public, "compose": compose, "write": write,
+     "rekey": rekey}[opts.step](opts)
 
 
 if __name__ == "__main__":
