@@ -170,7 +170,7 @@ TEST(Ondrel, PositionFenWithMoves) {
 TEST(Ondrel, GoWithEachLimitAnswersBestmove) {
     const std::vector<std::string> gos{"go depth 4", "go nodes 5000", "go movetime 100",
                                        "go wtime 2000 btime 2000 winc 100 binc 100",
-                                       "go wtime 10000 movestogo 20", "go mate 2", "go depth 0",
+                                       "go wtime 10000 movestogo 20", "go mate 2 depth 4", "go depth 0",
                                        "go depth 1000 nodes 20000", "go wtime -500", "go movetime 0"};
     Session engine(ondrel());
     for (const std::string& go : gos) {
@@ -194,9 +194,9 @@ TEST(Ondrel, DepthLimitReportsEachDepth) {
     quit(engine);
 }
 
-// "go mate N" asks for a mate in N moves: the search goes deep enough for one (more
-// than N plies) and ends once it has it, however large N is; a count below 1 asks for a
-// mate in 1. Each mate below was checked with another engine's "go mate".
+// "go mate N" asks for a mate in N moves: the search ends once it has one, however
+// large N is; a count below 1 asks for a mate in 1. Each mate below was checked with
+// another engine's "go mate".
 TEST(Ondrel, GoMateFindsAMateInThatManyMoves) {
     struct Case {
         std::string fen;

@@ -1,5 +1,5 @@
-// The shipped tactical suite reads cleanly: every line is a position the runner and the
-// engines can take, with one legal key move written as the runner writes it.
+// The shipped suites read cleanly: every line is a position the runner and the engines
+// can take, with legal key moves written as the runner writes them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,4 +60,45 @@ TEST(TacticsSuite, EveryLineHasALegalKeyMoveAndItsOwnId) {
             EXPECT_GE(std::stoi(std::string(dm)), 2) << "a mate in one needs no search";
         }
     }
+}
+
+// The mate suite: a mate in 1 to 5 moves in every line, each key a legal move; a key of
+// a mate in one mates on the board. (That each "dm" is exact was checked when the suite
+// was made: docs/mates.md.)
+TEST(MatesSuite, EveryLineHasItsMateInOneToFiveAndLegalKeys) {
+    const auto list = positionLines(sourceDir() + "/suites/mates.epd");
+    ASSERT_GE(list.size(), 100u);
+    auto board = std::make_unique<Board>();
+    std::set<std::string> positions;
+    int quiet = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string& line = list[i];
+        SCOPED_TRACE(line);
+        ASSERT_EQ(board->read(line).refused, nullptr);
+        EXPECT_EQ(board->isGameOver(), Result::game);
+        EXPECT_TRUE(positions.insert(board->toFen()).second) << "the position comes twice";
+
+        const int dm = std::stoi(std::string(strip(operationValue(line, "dm"))));
+        EXPECT_GE(dm, 1);
+        EXPECT_LE(dm, 5);
+        const auto bm = words(operationValue(line, "bm"));
+        ASSERT_FALSE(bm.empty());
+        for (const std::string_view san : bm) {
+            const Move m = fromSan(san, *board);
+            ASSERT_NE(m, 0) << san;
+            EXPECT_TRUE(board->isLegal(m)) << san;
+            EXPECT_EQ(toSan(m, *board), san);
+            if (dm == 1) {
+                board->update(m);
+                EXPECT_TRUE(board->inCheck() && board->isGameOver() != Result::game) << san << " does not mate";
+                board->restore(m);
+            }
+        }
+        quiet += strip(operationValue(line, "c1")) == "\"quiet\"";
+
+        char id[40];
+        std::snprintf(id, sizeof id, "\"kovalt.mates.%03zu\"", i + 1);
+        EXPECT_EQ(std::string(strip(operationValue(line, "id"))), id);
+    }
+    EXPECT_GE(quiet, static_cast<int>(list.size() / 3)) << "quiet keys, as problems have";
 }

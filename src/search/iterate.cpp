@@ -138,6 +138,11 @@ bool Task::aspiration(int depth) {
     Option& option = search->option;
     const auto v = [&] { return info.score[pvIdx]; };
 
+    // A mate search looks for its mate first: found, the line is that mate.
+    if (pvIdx == 0 && option.mate.moves > 0) {
+        if (!searchMate(depth)) return false;
+        if (mateFound()) return true;
+    }
     if (depth <= aspirationMaxDepth) return alphaBetaRoot(lowestRootAlpha, widestBound, depth);
     if (stopped()) return false;
 
@@ -163,6 +168,20 @@ bool Task::aspiration(int depth) {
         delta *= 2;
         if (stopped()) return false;
     }
+}
+
+bool Task::searchMate(int depth) {
+    // The window holds nothing but the mates asked for: every other line fails low at
+    // once, however much material it wins, so the search spends nothing on them; the
+    // forward pruning, which acts only on windows of ordinary scores, is off; and the
+    // mate-distance bounds end every line at the mate's last ply. The root moves are
+    // not reduced, so that a quiet first move shows as soon as the depth holds its mate.
+    // Below a mate of the count nothing is recorded: such a result is only a bound,
+    // and the ordinary search of the same depth that follows gives the line its score.
+    mateProbe = true;
+    const bool done = alphaBetaRoot(scoreOfMateMoves(search->option.mate.moves) - 1, widestBound, depth);
+    mateProbe = false;
+    return done;
 }
 
 bool Task::storesRoot(int d) const { return id == 0 && (d > 1 || search->option.depth.first <= 1); }
@@ -191,7 +210,7 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
         if (i == pvIdx) {
             h = -alphaBeta(-beta, -alpha, newDepth, 0);
         } else {
-            const int r = good ? 0 : reduction[std::min(depth, reductionSize - 1)][0];
+            const int r = good || mateProbe ? 0 : reduction[std::min(depth, reductionSize - 1)][0];
             h = -alphaBeta(-alpha - 1, -alpha, newDepth - r, 0);
             if ((alpha < h && h < beta) || (r > 0 && h > best)) h = -alphaBeta(-beta, -alpha, newDepth, 0);
         }
@@ -236,12 +255,12 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
                 continue;
             }
         }
-        if (i == pvIdx) {  // a line's first move is always recorded, for the aspiration
+        if (i == pvIdx && !mateProbe) {  // a line's first move is always recorded, for the aspiration
             record();
             report();
         }
     }
-    if (best <= alphaIn && pvIdx == 0 && storesRoot(depth))
+    if (best <= alphaIn && pvIdx == 0 && storesRoot(depth) && !mateProbe)
         tt->store(b.key(), 0, best, w, Bound::upper, depth, false, moves.item[0].move);
     return true;
 }

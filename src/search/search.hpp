@@ -93,8 +93,8 @@ struct Option {
         int value = 0;  // initial score of line 0
     } score;
     struct Mate {
-        // "go mate": the search ends once line 0 mates in this many moves or fewer
-        // (see mateSearchDepth for its last depth); 0: no such aim.
+        // "go mate": the search ends once line 0 mates in this many moves or fewer; a
+        // longer mate, or one against the side to move, does not end it. 0: no such aim.
         int moves = 0;
     } mate;
     struct CPU {
@@ -109,12 +109,6 @@ struct Option {
 
 // The longest mate a "go mate" may ask for: its 2n - 1 plies fit the depth limit.
 inline constexpr int maxMateMoves = (Option::maxDepth + 1) / 2;
-// The plies a mate search goes on beyond the 2n - 1 that a mate in n needs, when no
-// mate has been found: the reductions and pruning of the search can hide a mate from
-// a search of exactly that depth (one mate in 3 of the tests shows at depth 11 only).
-inline constexpr int mateSearchSlack = 6;
-// The last depth of a search for a mate in n moves (n from 1 to maxMateMoves).
-constexpr int mateSearchDepth(int n) { return std::min(2 * n - 1 + mateSearchSlack, int{Option::maxDepth}); }
 
 // A task's results, one line per principal variation, best first.
 struct Info {
@@ -188,6 +182,7 @@ struct Task {
     Relaxed<uint64_t> nodes{0};  // written by the task's thread, summed by others
     int ply = 0;
     int pvIdx = 0;
+    bool mateProbe = false;      // searchMate runs: only the mate asked for counts
     int selDepth = 0;
     int id = 0;
     // The deepest ply this search may reach: maxPly, or less when the board's record
@@ -228,6 +223,8 @@ struct Task {
     bool persist(int d) const;
     // Whether line 0 holds the mate a "go mate" asked for (or a shorter one).
     bool mateFound() const;
+    // Searches line 0 at depth d for that mate alone; false when the task was stopped.
+    bool searchMate(int depth);
     // Whether the root search of depth d writes the root entry of the table, which
     // the next search of the position starts from (its depth and its move): only the
     // main task's, whose answer it is (a helper still at a shallow depth when the main

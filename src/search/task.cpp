@@ -130,7 +130,9 @@ bool Task::persist(int d) const {
         if (!(elapsed < timeToStartIteration * option.time.budget())) return false;
     }
     if (stopped() || option.depth.last < d || d > Option::maxDepth || mateFound()) return false;
-    if (info.multiPV > 1) return true;
+    // A mate search ends only on the mate it asks for (or on the client's limits): a
+    // longer mate found on the way, or one against the side to move, is not it.
+    if (info.multiPV > 1 || option.mate.moves > 0) return true;
     return d - mateIterationSlack <= info.score[0] && info.score[0] <= mateIterationSlack - d;
 }
 

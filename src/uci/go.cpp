@@ -275,10 +275,10 @@ void Uci::readGoValue(std::string_view word, std::string_view value, GoWords& li
     } else if (word == "depth") {
         limits.depth = std::clamp(toInt(value), 1, depthMax);
     } else if (word == "mate") {
-        // A mate in n moves needs 2n - 1 plies: the search goes that deep, and a little
-        // deeper, unless it finds the mate first.
+        // The search goes on until it finds a mate in that many moves or fewer, or a
+        // limit of its own ("depth", "nodes", a time, "stop") ends it: the word sets
+        // no depth, since how deep a mate shows depends on the search, not on n alone.
         limits.mate = std::clamp(toInt(value), 1, maxMateMoves);
-        limits.depth = mateSearchDepth(limits.mate);
     } else if (word == "nodes") {
         limits.nodes = toUlong(value);
     }
