@@ -107,6 +107,40 @@ TEST(OndrelMate, GoMateAnswersTheFirstMoveOfAMate) {
     quit(engine);
 }
 
+// The mate pass searches every check to the full depth and ends no node on a table
+// score that is no mate (the ordinary search's, which does not look for mates). Here
+// the mates are found within half a million nodes; without those two rules the
+// engine needed 1.07 to 1.65 million for each (and gave the node limit's answer, no
+// mate). Each mate was checked with stockfish as above.
+TEST(OndrelMate, TheMatePassFindsMatesThatChecksAndTheTableHid) {
+    struct Case {
+        std::string fen;
+        int n;
+        std::set<std::string> keys;
+    };
+    const std::vector<Case> cases{
+        {"8/8/8/1k6/8/2Q3K1/2B5/8 w - - 0 1", 4, {"c2d3"}},
+        {"8/p1K3P1/4R3/R1p5/8/2p2k1P/8/5r1b w - - 0 1", 5, {"g7g8q"}},
+        {"1k5r/ppp4p/5p2/5np1/1P6/PBpb1PBK/1b5P/5r2 b - - 0 1", 5, {"f1g1", "h7h5", "f5h4"}},
+    };
+    constexpr int nodeLimit = 500000;
+    Session engine(ondrel());
+    for (const Case& c : cases) {
+        const std::string go = "go mate " + std::to_string(c.n) + " nodes " + std::to_string(nodeLimit);
+        SCOPED_TRACE(c.fen + ", " + go);
+        const auto answer = answerOf(engine, c.fen, go);
+        ASSERT_TRUE(answer.found);
+        const auto report = lastReport(answer.lines);
+        ASSERT_FALSE(report.empty());
+        const auto mate = Engine::mateDistance(report[0].score);
+        ASSERT_TRUE(mate.has_value()) << "no mate within the node limit";
+        EXPECT_GE(*mate, 1);
+        EXPECT_LE(*mate, c.n);
+        EXPECT_TRUE(c.keys.count(bestOf(answer.last()))) << answer.last();
+    }
+    quit(engine);
+}
+
 // A longer mate than the count, or a mate against the side to move, ends nothing: the
 // search goes on until "stop".
 TEST(OndrelMate, OnlyTheMateAskedForEndsTheSearch) {

@@ -59,6 +59,21 @@ constexpr int singularMarginPerDepth = 2;  // the others must fail below value -
 // Quiet-move tables.
 constexpr int historyLimit = 16384;  // a counter above it halves the history
 
+// The mate pass (Task::searchMate) asks one thing of a line, whether it mates within
+// the count, and two habits of the ordinary search work against it there:
+//
+// Mate pass, table: only a mate read from the table ends a node. A score that is no
+// mate may come from the ordinary search of the same position, whose pruning and
+// reductions do not look for mates: taken as it is, it would end a line of the mate
+// pass as holding none, and the mate would wait for a deeper iteration.
+bool endsMatePassNode(int tableValue) { return isMateScore(tableValue); }
+
+// Mate pass, reductions: a check is searched to the full depth, never reduced. Checks
+// are most of the moves that mate, and a reduced one that finds no mate at the lower
+// depth is searched again only when its ordinary score beats the moves before it,
+// which in a mate window means nothing.
+bool unreducedInMatePass(int check) { return check != 0; }
+
 // The ProbCut margin of a depth (computed in double precision, then truncated).
 int probCutMargin(int d) {
     const double x = (d - 4) * -5.74 + 48.52 + ((d - 4) * 0.09 + 1.94) * d;
@@ -181,7 +196,8 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
         const int v = TranspositionTable::fromTable(hit.value, ply);
         const int s = TranspositionTable::fromTable(hit.score, ply);
         const Bound bound = hit.bound();
-        if (hit.depth() >= depth || v <= matedInPlies(ply) || v >= mateInPlies(ply + 1)) {
+        const bool usable = !mateProbe || endsMatePassNode(v);
+        if (usable && (hit.depth() >= depth || v <= matedInPlies(ply) || v >= mateInPlies(ply + 1))) {
             if ((bound == Bound::lower && v >= bb) || bound == Bound::exact || (bound == Bound::upper && v <= a))
                 return v;
             if (v > best && bound != Bound::upper) best = v;
@@ -239,6 +255,7 @@ int Task::alphaBeta(int alpha, int beta, int depth, Move excluded) {
         const int check = b.giveCheck(m);
         bool good = item.value > 0;
         if (pvNode && !good) good = b.isTactical(m) || check != 0 || inCheck;
+        if (mateProbe && !good) good = unreducedInMatePass(check);
 
         // Late-move pruning.
         if (!good) {
