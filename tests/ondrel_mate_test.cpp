@@ -159,17 +159,23 @@ TEST(OndrelMate, OnlyTheMateAskedForEndsTheSearch) {
         engine.send("ucinewgame");
         engine.send("position fen " + c.fen);
         engine.send(c.go);
+        if (c.fen == matedInTwo) {
+            // The search must first have seen the mate against it (how soon depends on
+            // the machine), and go on past it.
+            const auto seen = engine.readUntil(
+                [](const std::string& l) {
+                    return startsWith(l, "bestmove") || (startsWith(l, "info depth ") && l.find(" score mate -2 ") != std::string::npos);
+                },
+                answerTime);
+            ASSERT_TRUE(seen.found) << "no report of the mate against the side to move";
+            EXPECT_FALSE(startsWith(seen.last(), "bestmove")) << "answered before the mate showed: " << seen.last();
+        }
         const auto early = engine.readUntilPrefix("bestmove", stillSearching);
         engine.send("stop");
         EXPECT_FALSE(early.found) << "answered by itself";
         const auto answer = early.found ? early : engine.readUntilPrefix("bestmove", slowdown * promptly);
         ASSERT_TRUE(answer.found);
         EXPECT_TRUE(legalIn(c.fen, bestOf(answer.last()))) << answer.last();
-        if (c.fen == matedInTwo) {
-            const auto report = lastReport(answer.lines);
-            ASSERT_FALSE(report.empty());
-            EXPECT_EQ(Engine::mateDistance(report[0].score), std::optional<int32_t>(-2));
-        }
         engine.send("isready");
         EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }, answerTime).found);
     }
