@@ -62,12 +62,26 @@ TEST(TacticsSuite, EveryLineHasALegalKeyMoveAndItsOwnId) {
     }
 }
 
-// The mate suite: a mate in 1 to 5 moves in every line, each key a legal move; a key of
-// a mate in one mates on the board. (That each "dm" is exact was checked when the suite
-// was made: docs/mates.md.)
-TEST(MatesSuite, EveryLineHasItsMateInOneToFiveAndLegalKeys) {
-    const auto list = positionLines(sourceDir() + "/suites/mates.epd");
-    ASSERT_GE(list.size(), 100u);
+// The mate suites: a mate in 1 to 5 moves in every line, each key a legal move; a key of
+// a mate in one mates on the board. (That each "dm" is exact was checked when the suites
+// were made: docs/mates.md.)
+struct MateSuite {
+    const char* name;  // of the test case
+    const char* file;
+    const char* idPrefix;
+    size_t leastLines;
+    int leastMoves;    // the shortest mate a line may hold
+    double quietShare;  // at least this share of the judge's keys is quiet
+};
+
+void PrintTo(const MateSuite& suite, std::ostream* out) { *out << suite.file; }
+
+class MateSuites : public ::testing::TestWithParam<MateSuite> {};
+
+TEST_P(MateSuites, EveryLineHasItsMateAndLegalKeys) {
+    const MateSuite& suite = GetParam();
+    const auto list = positionLines(sourceDir() + "/suites/" + suite.file);
+    ASSERT_GE(list.size(), suite.leastLines);
     auto board = std::make_unique<Board>();
     std::set<std::string> positions;
     int quiet = 0;
@@ -79,7 +93,7 @@ TEST(MatesSuite, EveryLineHasItsMateInOneToFiveAndLegalKeys) {
         EXPECT_TRUE(positions.insert(board->toFen()).second) << "the position comes twice";
 
         const int dm = std::stoi(std::string(strip(operationValue(line, "dm"))));
-        EXPECT_GE(dm, 1);
+        EXPECT_GE(dm, suite.leastMoves);
         EXPECT_LE(dm, 5);
         const auto bm = words(operationValue(line, "bm"));
         ASSERT_FALSE(bm.empty());
@@ -96,9 +110,15 @@ TEST(MatesSuite, EveryLineHasItsMateInOneToFiveAndLegalKeys) {
         }
         quiet += strip(operationValue(line, "c1")) == "\"quiet\"";
 
-        char id[40];
-        std::snprintf(id, sizeof id, "\"kovalt.mates.%03zu\"", i + 1);
+        char id[48];
+        std::snprintf(id, sizeof id, "\"%s.%03zu\"", suite.idPrefix, i + 1);
         EXPECT_EQ(std::string(strip(operationValue(line, "id"))), id);
     }
-    EXPECT_GE(quiet, static_cast<int>(list.size() / 3)) << "quiet keys, as problems have";
+    EXPECT_GE(quiet, static_cast<int>(suite.quietShare * static_cast<double>(list.size())))
+        << "quiet keys, as problems have";
 }
+
+INSTANTIATE_TEST_SUITE_P(Suites, MateSuites,
+                         ::testing::Values(MateSuite{"Mates", "mates.epd", "kovalt.mates", 100, 1, 1.0 / 3},
+                                           MateSuite{"MatesHard", "mates-hard.epd", "kovalt.mates-hard", 40, 2, 0.0}),
+                         [](const ::testing::TestParamInfo<MateSuite>& suite) { return std::string(suite.param.name); });

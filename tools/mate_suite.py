@@ -25,6 +25,22 @@ default) that the next one reads, so a step can be run again alone:
           picked position every legal move is tried alone ("go mate N searchmoves m",
           --key-nodes nodes) and the moves that mate in N are its keys ("bm", SAN).
 
+The hard set (suites/mates-hard.epd) has two steps of its own:
+
+  hard        --games crowded random positions from --index-from on (many men on both
+              sides): those whose mate in 2 to 5 the judge's ordinary search does not
+              see at --quick-nodes nodes, in a position it scores at least --min-score
+              (or as a longer mate), and whose "go mate 5" finds it only after
+              --min-time seconds (within --nodes nodes), verified as above with the
+              deep search bounded by time alone; hard-<index-from>.json (--candidates:
+              verify the candidates an interrupted run left).
+  write-hard  the judge's "go mate N" again for its node count, the positions that
+              take at least --min-nodes and show no shorter mate at --recheck-nodes,
+              the most first up to --count, with their keys.
+
+  PYTHONPATH=/work/shared/python-chess tools/mate_suite.py write-hard --dir data/hard \\
+      --jobs 3 --out suites/mates-hard.epd
+
   PYTHONPATH=/work/shared/python-chess tools/mate_suite.py mine --games 400 --jobs 3
   PYTHONPATH=/work/shared/python-chess tools/mate_suite.py verify --jobs 3
   PYTHONPATH=/work/shared/python-chess tools/mate_suite.py write --count 120 --jobs 3 \\
@@ -158,7 +174,12 @@ def mine(opts):
 
 
 def verify_one(args):
-    cand, path, deep, mate_time, shorter_nodes = args
+    """args: the candidate, the judge, the deep search's seconds, "go mate N"'s seconds,
+    the nodes of "go mate N-1", and optionally whether the deep search goes by time alone
+    (the hard set: a depth bound of 2N + 16 lets the judge stop on a longer mate it saw
+    first, before it finds the mate in N that its "go mate N" finds at depth 40 and more)."""
+    cand, path, deep, mate_time, shorter_nodes = args[:5]
+    time_alone = len(args) > 5 and args[5]
     engine = open_engine(path, {"Threads": 1, "Hash": 64})
     try:
         board = chess.Board(cand["fen"])
@@ -169,7 +190,8 @@ def verify_one(args):
             n = mate_of(info.get("score"))
             if n is None or n > MAX_MATE:
                 return None
-        info = engine.analyse(board, chess.engine.Limit(depth=2 * n + 16, time=deep), game=object())
+        limit = chess.engine.Limit(time=deep) if time_alone else chess.engine.Limit(depth=2 * n + 16, time=deep)
+        info = engine.analyse(board, limit, game=object())
         k = mate_of(info.get("score"))
         if k is None or k > MAX_MATE:
             return None
@@ -275,6 +297,163 @@ def compose(opts):
     write_json(opts, "composed.json", verified[: opts.count])
     print(f"{len(found)} of {opts.games} random positions mate in 2 to {MAX_MATE} with a quiet key, {len(verified)} "
           f"verified, {min(opts.count, len(verified))} kept; judge times {[v['time'] for v in verified[:10]]}")
+
+
+# The hard set (suites/mates-hard.epd): crowded random positions, where the mate hides
+# among many men and defences, kept only when the judge's own "go mate" needs long.
+DENSE_WHITE = ((chess.QUEEN, 0, 1), (chess.ROOK, 0, 2), (chess.BISHOP, 0, 2), (chess.KNIGHT, 0, 2), (chess.PAWN, 1, 6))
+DENSE_BLACK = ((chess.QUEEN, 0, 1), (chess.ROOK, 0, 2), (chess.BISHOP, 0, 2), (chess.KNIGHT, 0, 2), (chess.PAWN, 2, 7))
+DENSE_WHITE_QUEEN = 0.7   # the share of positions where White has a queen
+DENSE_BLACK_QUEEN = 0.25  # and Black
+
+
+def dense_position(rng):
+    """A random legal position with many men on both sides, White to move, Black not in
+    check: more defenders and more ways to defend than random_position gives."""
+    while True:
+        board = chess.Board(None)
+        squares = list(chess.SQUARES)
+        rng.shuffle(squares)
+        men = [(chess.KING, chess.WHITE), (chess.KING, chess.BLACK)]
+        for color, counts, queen in ((chess.WHITE, DENSE_WHITE, DENSE_WHITE_QUEEN),
+                                     (chess.BLACK, DENSE_BLACK, DENSE_BLACK_QUEEN)):
+            for kind, least, most in counts:
+                if kind == chess.QUEEN:
+                    men += [(kind, color)] * (rng.random() < queen)
+                else:
+                    men += [(kind, color)] * rng.randint(least, most)
+        for kind, color in men:
+            for square in squares:
+                if board.piece_at(square) is None and not (kind == chess.PAWN and chess.square_rank(square) in (0, 7)):
+                    board.set_piece_at(square, chess.Piece(kind, color))
+                    break
+        board.turn = chess.WHITE
+        if board.is_valid() and not board.is_check() and not board.is_game_over():
+            return board.fen()
+
+
+def hard_one(args):
+    """A dense position whose mate in 2 to 5 the judge's ordinary search does not see at
+    --quick-nodes, and its "go mate 5" finds only after --min-time seconds (at most --nodes
+    nodes); None otherwise. Lost or level positions (below --min-score) are not searched
+    for long: a mate is rare there."""
+    index, path, quick_nodes, nodes, min_score, min_time, seed = args
+    rng = random.Random(seed * 1000003 + index)
+    engine = open_engine(path, {"Threads": 1, "Hash": 64})
+    try:
+        fen = dense_position(rng)
+        board = chess.Board(fen)
+        info = engine.analyse(board, chess.engine.Limit(nodes=quick_nodes), game=object())
+        score = info["score"].relative
+        if score.mate() is not None and (score.mate() < 0 or score.mate() <= MAX_MATE):
+            return None  # mated, or a mate found at once
+        if score.mate() is None and score.score() < min_score:
+            return None
+        info = engine.analyse(board, chess.engine.Limit(mate=MAX_MATE, nodes=nodes), game=object())
+        k = mate_of(info.get("score"))
+        if k is None or k < 2 or k > MAX_MATE or not info.get("pv") or info.get("time", 0.0) < min_time:
+            return None
+        return {"fen": fen, "claim": k, "game": f"dense {index}", "ply": 0, "first_time": info.get("time", 0.0)}
+    finally:
+        engine.quit()
+
+
+def hard(opts):
+    """Finds the hard candidates (hard_one over --games positions), then verifies them
+    with the judge's longer limits; keeps every verified one in hard.json, the judge's
+    slowest first."""
+    first = opts.index_from
+    if opts.candidates:  # the candidates of an earlier run, verified again
+        found = read_json(opts, f"hard-candidates-{first}.json")
+    else:
+        tasks = [(i, opts.engine, opts.quick_nodes, opts.nodes, opts.min_score, opts.min_time, opts.seed)
+                 for i in range(first, first + opts.games)]
+        found = []
+        with concurrent.futures.ProcessPoolExecutor(opts.jobs) as pool:
+            for n, c in enumerate(pool.map(hard_one, tasks), 1):
+                if c is not None:
+                    found.append(c)
+                if n % 100 == 0:
+                    print(f"{n} positions, {len(found)} hard candidates", flush=True)
+        write_json(opts, f"hard-candidates-{first}.json", found)
+    tasks = [(c, opts.engine, opts.deep, opts.mate_time, opts.shorter_nodes, True) for c in found]
+    with concurrent.futures.ProcessPoolExecutor(opts.jobs) as pool:
+        verified = [v for v in pool.map(verify_one, tasks) if v is not None]
+    verified.sort(key=lambda v: -v["time"])
+    name = f"hard-{first}.json"
+    write_json(opts, name, verified)
+    by = {n: sum(1 for v in verified if v["dm"] == n) for n in range(1, MAX_MATE + 1)}
+    print(f"{len(found)} hard candidates of {opts.games} positions, {len(verified)} verified (by N {by}), "
+          f"quiet {sum(v['quiet'] for v in verified)}; judge times {[round(v['time'], 2) for v in verified]}; "
+          f"{name}")
+
+
+JUDGE_AGAIN_SECONDS = 120  # a verified mate took the judge at most a minute
+
+
+def judge_nodes(args):
+    """The nodes the judge's "go mate N" (fresh, one thread, Hash 64) takes to its mate:
+    unlike its time, a count that the machine's load does not change."""
+    v, path = args
+    engine = open_engine(path, {"Threads": 1, "Hash": 64})
+    try:
+        info = engine.analyse(chess.Board(v["fen"]), chess.engine.Limit(mate=v["dm"], time=JUDGE_AGAIN_SECONDS),
+                              game=object())
+        out = dict(v)
+        out["nodes"] = info.get("nodes", 0) if mate_of(info.get("score")) == v["dm"] else 0
+        return out
+    finally:
+        engine.quit()
+
+
+def write_hard(opts):
+    """Writes the hard set: the verified positions of every hard-*.json in the --dir
+    directories, each searched again by the judge's "go mate N" for its node count; those
+    that took at least --min-nodes nodes and show no shorter mate in --recheck-nodes
+    nodes, the most first up to --count, each with its
+    keys (each legal move alone, --key-nodes nodes), ordered by N and then by nodes."""
+    import glob
+    seen = set()
+    pool = []
+    for d in opts.dir:
+        for path in sorted(glob.glob(os.path.join(d, "hard-[0-9]*.json"))):
+            with open(path) as f:
+                for v in json.load(f):
+                    position = " ".join(v["fen"].split()[:4])
+                    if position not in seen:
+                        seen.add(position)
+                        pool.append(v)
+    with concurrent.futures.ProcessPoolExecutor(opts.jobs) as executor:
+        pool = [v for v in executor.map(judge_nodes, [(v, opts.engine) for v in pool]) if v["nodes"] >= opts.min_nodes]
+    pool.sort(key=lambda v: -v["nodes"])
+    # The shorter mate is sought again, longer than when the candidates were verified:
+    # the set's "dm" must be exact.
+    with concurrent.futures.ProcessPoolExecutor(opts.jobs) as executor:
+        pool = [v for v in executor.map(recheck, [(v, opts.engine, opts.recheck_nodes) for v in pool]) if v is not None]
+    picked = pool[: opts.count]
+    tasks = [(v, opts.engine, opts.key_nodes) for v in picked]
+    with concurrent.futures.ProcessPoolExecutor(opts.jobs) as executor:
+        done = list(executor.map(keys_of, tasks))
+    done.sort(key=lambda v: (v["dm"], -v["nodes"]))
+    with open(opts.out, "w") as f:
+        f.write("# Kovalt's hard mate set: forced mates in exactly N moves (dm N), N from 2 to 5, in crowded\n")
+        f.write("# random positions, kept where the judge's own \"go mate N\" (/usr/games/stockfish, one thread,\n")
+        f.write(f"# Hash 64) needed {opts.min_nodes} nodes or more: c3, its count. Every line checked: the judge's\n")
+        f.write(f"# search by time alone shows mate N, \"go mate N\" finds it, \"go mate N-1\" finds nothing at\n")
+        f.write(f"# {opts.recheck_nodes} nodes.\n")
+        f.write("# bm: the moves that mate in N (each legal move tried alone, and the judge's own); c1: the\n")
+        f.write("# kind of the judge's key; c2: the source (docs/mates.md).\n")
+        for i, v in enumerate(done, 1):
+            board = chess.Board(v["fen"])
+            key = chess.Move.from_uci(v["key"])
+            kind = "quiet" if v["quiet"] else ("check" if board.gives_check(key) else "capture")
+            index = str(v["game"]).split()[-1]
+            f.write(f'{board.epd()} bm {" ".join(v["keys"])}; dm {v["dm"]}; id "kovalt.mates-hard.{i:03d}"; '
+                    f'c1 "{kind}"; c2 "crowded random position {index}"; c3 "judge {v["nodes"]} nodes";\n')
+    by = {n: sum(1 for v in done if v["dm"] == n) for n in range(1, MAX_MATE + 1)}
+    quiet = sum(1 for v in done if v["quiet"])
+    print(f"{len(done)} of {len(pool)} written to {opts.out}: by N {by}, quiet keys {quiet}, "
+          f"judge nodes {[v['nodes'] for v in done]}")
 
 
 def public(opts):
@@ -456,7 +635,7 @@ def read_json(opts, name):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("step", choices=["mine", "verify", "public", "compose", "write", "rekey"])
+    p.add_argument("step", choices=["mine", "verify", "public", "compose", "hard", "write", "write-hard", "rekey"])
     p.add_argument("--engine", default="/usr/games/stockfish")
     p.add_argument("--dir", action="append", help="work directory (write: several); data/mates by default")
     p.add_argument("--seeds", nargs="+", default=["suites/tactics.epd", "suites/openings.epd"])
@@ -476,10 +655,16 @@ def main():
     p.add_argument("--out", default="suites/mates.epd")
     p.add_argument("--quiet-share", type=float, default=0.75)
     p.add_argument("--recheck-nodes", type=int, default=10000000)
+    p.add_argument("--quick-nodes", type=int, default=200000)
+    p.add_argument("--min-score", type=int, default=200)
+    p.add_argument("--min-time", type=float, default=0.3)
+    p.add_argument("--min-nodes", type=int, default=500000)
+    p.add_argument("--index-from", type=int, default=0)
+    p.add_argument("--candidates", action="store_true", help="hard: verify the candidates found before")
     opts = p.parse_args()
     opts.dir = opts.dir or ["data/mates"]
-    {"mine": mine, "verify": verify, "public": public, "compose": compose, "write": write,
-     "rekey": rekey}[opts.step](opts)
+    {"mine": mine, "verify": verify, "public": public, "compose": compose, "hard": hard, "write": write,
+     "write-hard": write_hard, "rekey": rekey}[opts.step](opts)
 
 
 if __name__ == "__main__":
