@@ -441,8 +441,9 @@ def write_hard(opts):
         f.write(f"# Hash 64) needed {opts.min_nodes} nodes or more: c3, its count. Every line checked: the judge's\n")
         f.write(f"# search by time alone shows mate N, \"go mate N\" finds it, \"go mate N-1\" finds nothing at\n")
         f.write(f"# {opts.recheck_nodes} nodes.\n")
-        f.write("# bm: the moves that mate in N (each legal move tried alone, and the judge's own); c1: the\n")
-        f.write("# kind of the judge's key; c2: the source (docs/mates.md).\n")
+        f.write(f"# bm: the moves that mate in N (each legal move tried alone, {opts.key_nodes} nodes, and the judge's own;\n")
+        f.write("# bm may lack a key); c1: the kind of the judge's key; c2: the source; c3: the judge's nodes\n")
+        f.write("# (docs/mates.md).\n")
         for i, v in enumerate(done, 1):
             board = chess.Board(v["fen"])
             key = chess.Move.from_uci(v["key"])
