@@ -31,6 +31,7 @@
 #include "board/board.hpp"
 #include "board/move.hpp"
 #include "engine_io.hpp"
+#include "util/score.hpp"
 #include "util/util.hpp"
 #include "util/words.hpp"
 
@@ -127,7 +128,7 @@ Report readInfo(const std::string& line) {
     for (size_t i = 1; i < w.size(); ++i) {
         if (w[i] == "score" && i + 2 < w.size() && w[i + 1] == "mate") {
             r.mate = static_cast<int>(toInt(w[i + 2]));
-        } else if (w[i] == "upperbound") {
+        } else if (w[i] == upperBoundWord) {
             r.upperbound = true;
         } else if (w[i] == "pv") {
             for (size_t j = i + 1; j < w.size(); ++j) r.pv.push_back(fromPan(w[j]));

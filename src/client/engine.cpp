@@ -52,8 +52,8 @@ std::vector<std::string> Engine::Info::read(const std::vector<std::string_view>&
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::string_view key = tokens[i];
         // A bound is a word of its own, after the score it qualifies.
-        if (key == "lowerbound") bound = Bound::lower;
-        else if (key == "upperbound") bound = Bound::upper;
+        if (key == lowerBoundWord) bound = Bound::lower;
+        else if (key == upperBoundWord) bound = Bound::upper;
         if (key == "string") break;  // free text runs to the end of the line; its words are not keys
         if (i + 1 == tokens.size()) break;
         const std::string_view value = tokens[i + 1];
