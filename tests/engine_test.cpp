@@ -138,6 +138,8 @@ TEST(EngineInfo, UnreadableFieldsArePassedOverAndTheRestCounts) {
          "'mate x': conversion error: 'x' is not a 64-bit integer"},
         {"depth 7 multipv two score cp 12" + rest, 7, 12, 1.5, 2000,
          "'multipv two': conversion error: 'two' is not a 64-bit integer"},
+        {"depth 7 score cp 12 time -50 nodes 2000 pv e2e4", 7, 12, 0, 2000,
+         "'time -50': conversion error: '-50' is not a number of milliseconds, 0 or more"},
         {"depth 7 score cp 12 time 9223372036854775808 nodes 2000 pv e2e4", 7, 12, 0, 2000,
          "'time 9223372036854775808': conversion error: '9223372036854775808' is not a 64-bit integer"},
         // Wide values read: a time beyond 32 bits of milliseconds, a depth beyond them

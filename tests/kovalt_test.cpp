@@ -491,6 +491,11 @@ TEST_F(Kovalt, UnreadableInfoFieldsArePassedOver) {
         {"info depth 3 score cp 5 time 10 nodes -1 pv e2e4",
          "'nodes -1': conversion error: '-1' is not an unsigned 64-bit integer",
          " 0 nodes in .*, depth = 3\\.00, locktime = 0\\.010s"},
+        // A time before "go" is none: the line counts when it came, never before the
+        // search began.
+        {"info depth 3 score cp 5 time -50 nodes 100 pv e2e4",
+         "'time -50': conversion error: '-50' is not a number of milliseconds, 0 or more",
+         " 100 nodes in .*, depth = 3\\.00, locktime = \\d+\\.\\d{3}s"},
         // 2^31 milliseconds read: 64 bits wide.
         {"info depth 3 score cp 5 time 2147483648 nodes 100 pv e2e4", "",
          " 100 nodes in .*, depth = 3\\.00, locktime = 2147483\\.648s"},

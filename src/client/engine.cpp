@@ -68,8 +68,12 @@ std::vector<std::string> Engine::Info::read(const std::vector<std::string_view>&
                 const int64_t n = toLong(value);
                 if (n != 0) score = mateCode(n);
             } else if (key == "time") {
-                // Milliseconds of a long analysis pass 32 bits after 25 days.
-                time = static_cast<double>(toLong(value)) * 0.001;
+                // Milliseconds of a long analysis pass 32 bits after 25 days. A time
+                // before the search began would date the line before "go": it would
+                // make a negative lock time and earn the whole time bonus.
+                const int64_t milliseconds = toLong(value);
+                if (milliseconds < 0) throw ConversionError(value, "a number of milliseconds, 0 or more");
+                time = static_cast<double>(milliseconds) * 0.001;
                 carried |= timeField;
             } else if (key == "depth") {
                 depth = static_cast<int32_t>(std::clamp<int64_t>(toLong(value), 0, maxDepth));
