@@ -102,6 +102,17 @@ TEST_F(KovaltAnswers, EveryScoredLineHasARowAndABoundIsMarked) {
     EXPECT_EQ(count(out, "found Qb7#; mate in 2, not found:  0 mates found / 1 problems (0.00%);"), 1u) << r.out;
 }
 
+// A row of the table shows the record of its line: the depth, the nodes and the moves
+// that a scored line leaves out stay as the line before said them, as the totals do.
+TEST_F(KovaltAnswers, ARowShowsWhatItsLineLeftOutAsSaidBefore) {
+    const std::string path = engine(script({"info depth 6 score cp 10 time 100 nodes 1000 pv e2e4",
+                                            "info score cp 12 time 200"},
+                                           "bestmove e2e4"));
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4;\n"), "-v"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count(lines(r.out), "  6   1   +0.12     1000   00:00.200    5.000K  1.e4 "), 1u) << r.out;
+}
+
 // The lock time follows every scored line too: the answer led from the second line of
 // a depth, sent in the same millisecond as the first. The time bonus of a 1 s search
 // weighs it.

@@ -428,9 +428,11 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
             // Every scored line is the engine's newest word on its MultiPV line: engines
             // send several at one depth and one time when the move or the score changes.
             if (line.score != Info::noScore) {
-                if (verbose) writeTableRow(stdout, line, *board);
+                Info& record = info[static_cast<size_t>(line.multiPv)];
+                record.update(line);
+                // The row shows the record: what the line leaves out, as said before.
+                if (verbose) writeTableRow(stdout, record, *board);
                 lead.follow(line);
-                info[static_cast<size_t>(line.multiPv)].update(line);
             }
         }
         at = 0;
