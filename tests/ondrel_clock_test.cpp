@@ -189,7 +189,9 @@ TEST(OndrelClock, AClockAtZeroOrBelowPlansAsTheShortestClock) {
 // them: the plan and the longer budget stay within the move time, and a spent clock
 // answers at once. The engine before planned the clock's share instead (1.4 s at 60 s,
 // 7.5 s at 300 s, more with increments) and took seconds; whatever this machine's load,
-// these answers come well before that.
+// these answers come well before that. Each "go" is an engine's first: the cost of the
+// replies before it, which a busy machine raises (a 100 ms move time then plans less,
+// down to nothing), is not yet known, so the plan is the move time's alone.
 TEST(OndrelClock, AMoveTimeCapsTheThinkBesideAnyClock) {
     const struct {
         std::string go;
@@ -206,11 +208,15 @@ TEST(OndrelClock, AMoveTimeCapsTheThinkBesideAnyClock) {
         {"go movetime 200 wtime -50 btime -50", 0.0},  // a spent clock: at once
         {"go wtime -50 btime -50 movetime 200", 0.0},
     };
-    LoggedEngine e;
     std::vector<double> took;
-    for (const auto& c : cases) took.push_back(e.search("position startpos", c.go).second);
-    const std::vector<Plan> p = e.finish();
-    ASSERT_EQ(p.size(), std::size(cases));
+    std::vector<Plan> p;
+    for (const auto& c : cases) {
+        LoggedEngine e;
+        took.push_back(e.search("position startpos", c.go).second);
+        const std::vector<Plan> plan = e.finish();
+        ASSERT_EQ(plan.size(), 1u) << c.go;
+        p.push_back(plan[0]);
+    }
     for (size_t i = 0; i < p.size(); ++i) {
         const auto& c = cases[i];
         EXPECT_GT(p[i].moveTime, 0.0) << c.go;
