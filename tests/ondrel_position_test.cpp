@@ -224,7 +224,9 @@ TEST(OndrelPosition, PerftWithARefusedFenKeepsThePosition) {
 }
 
 // A move after "moves" that does not play refuses the whole line, wherever it stands:
-// no move of the line is played, the ones before it included.
+// no move of the line is played, the ones before it included. A word is a move only
+// when it is exactly one: moves run together, or a move with anything after it, are
+// not read as their first letters.
 TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
     // The kept position has white to move after 1. e4 e5, where only it lets the queen
     // out to h5: any other position the refused lines could leave answers otherwise.
@@ -243,6 +245,14 @@ TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
         {"moves g1f3 e2e4", "e2e4", 2},
         {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8e7 e4e6", "e4e6", 3},
         {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e5", "e2e5", 1},
+        {"startpos moves e2e4e7e5 b8c6", "e2e4e7e5", 1},
+        {"startpos moves e2e4junk", "e2e4junk", 1},
+        {"startpos moves e2e4,e7e5", "e2e4,e7e5", 1},
+        {"startpos moves e2e4, e7e5", "e2e4,", 1},
+        {"startpos moves e2e4 e7e5x g1f3", "e7e5x", 2},
+        {"startpos moves e2e4 e7e5.", "e7e5.", 2},
+        {"startpos moves e2e4 e7e5 d1h5+", "d1h5+", 3},
+        {"fen 4k3/2P5/8/8/8/8/8/4K3 w - - 0 1 moves c7c8qq", "c7c8qq", 1},
     };
     Session engine(ondrel());
     for (const auto& c : cases) {
@@ -258,6 +268,31 @@ TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
         const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
         ASSERT_TRUE(answer.found);
         EXPECT_EQ(answer.last(), "bestmove 0000");
+    }
+    quit(engine);
+}
+
+// Every word that is exactly one move reads: a promotion with its letter in either case,
+// and a plain list whatever blanks part its moves.
+TEST(OndrelPosition, EveryWordThatIsOneMoveReads) {
+    const struct {
+        std::string text;  // after "position", sent on the position after 1. e4 e5
+        std::string only;  // a move legal only in the position it must leave
+    } cases[] = {
+        {"fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1 moves e7e8q h8h7", "e8e1"},
+        {"fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1 moves e7e8N h8h7", "e8d6"},
+        {"startpos moves  e2e4\te7e5   g1f3 ", "f8e7"},
+    };
+    Session engine(ondrel());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        engine.send("position startpos moves e2e4 e7e5");
+        engine.send("position " + c.text);
+        engine.send("go depth 1 searchmoves " + c.only);
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.last(), "bestmove " + c.only);
+        EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
     }
     quit(engine);
 }

@@ -74,13 +74,14 @@ bool Uci::accept(std::string_view text, bool hadPosition) {
     }
 
     // One move that does not play refuses the whole line: the moves after it were meant
-    // for a game that did not happen.
+    // for a game that did not happen. A word is a move only when it is one move and no
+    // more: "e2e4e7e5" or "e2e4," played as e2e4 would be a move the client never wrote.
     const std::string_view moveList = after(rest, movesWord);
     size_t number = 0;
     at = 0;
     for (std::string_view word = nextWord(moveList, at); !word.empty(); word = nextWord(moveList, at)) {
         ++number;
-        const Move m = fromPan(word);
+        const Move m = fromPanWord(word);
         if (!next->isLegal(m)) {
             message.send(refusal::positionAnswer(refusal::notAMove(word, number)));
             return false;
