@@ -16,6 +16,7 @@
 #include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
+#include "uci/refusal.hpp"
 #include "uci/local.hpp"
 
 using namespace kovalt;
@@ -224,7 +225,7 @@ TEST(PerftCommand, BadOptionsAreAnsweredAndChangeNothing) {
         {"perft --div=maybe", "conversion error: 'maybe' is not true or false"},
         // More men than a move list can take moves of: refused, the position kept.
         {"perft -f kn6/nn6/8/8/QQQQQQQQ/QQQQQQQQ/PPPPPPPP/4K3 w - - 0 1",
-         "perft: position refused, more than 16 men of a side; the position stays as it was"},
+         refusal::perftAnswer(refusal::notTaken("more than 16 men of a side"))},
     };
     expectAnswers(engine, cases);
     // Still the start position.

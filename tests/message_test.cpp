@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <poll.h>
@@ -90,6 +91,39 @@ std::vector<LogLine> parseLog(const std::string& text, const std::string& name) 
         result.push_back({m[9].str()[0], m[10].str()});
     }
     return result;
+}
+
+// A pattern for every start of a sequence of parts, the empty one included: each part
+// is {its pattern, the pattern of a start of it}.
+std::string startsOf(const std::vector<std::pair<std::string, std::string>>& parts, size_t i = 0) {
+    if (i == parts.size()) return "";
+    return "(?:" + parts[i].first + startsOf(parts, i + 1) + "|" + parts[i].second + ")";
+}
+
+// Whether `cut` is the start of the log line of `name` with this tag and text (without
+// its line feed, at most), whatever its time stamp.
+bool startsLogLine(const std::string& cut, const std::string& name, char tag, const std::string& text) {
+    static const std::regex stamp(R"(\[\d+\.\d+\.\d+ \d+:\d+:\d+\.\d{3}\] )");
+    static const std::regex stampStart(startsOf({{R"(\[)", ""},
+                                                 {R"(\d+)", R"(\d*)"},
+                                                 {R"(\.)", ""},
+                                                 {R"(\d+)", R"(\d*)"},
+                                                 {R"(\.)", ""},
+                                                 {R"(\d+)", R"(\d*)"},
+                                                 {" ", ""},
+                                                 {R"(\d+)", R"(\d*)"},
+                                                 {":", ""},
+                                                 {R"(\d+)", R"(\d*)"},
+                                                 {":", ""},
+                                                 {R"(\d+)", R"(\d*)"},
+                                                 {R"(\.)", ""},
+                                                 {R"(\d{3})", R"(\d{0,2})"},
+                                                 {R"(\])", ""}}));
+    std::smatch m;
+    if (!std::regex_search(cut, m, stamp, std::regex_constants::match_continuous)) return std::regex_match(cut, stampStart);
+    const std::string rest = m.suffix().str();
+    const std::string body = name + tag + ' ' + text;
+    return rest.size() <= body.size() && body.compare(0, rest.size(), rest) == 0;
 }
 
 std::vector<LogLine> readLog(const std::string& name) {
@@ -764,33 +798,47 @@ TEST(MessageThread, ProcessStopsReadingAtQuit) {
     ::close(child.out);
 }
 
-TEST(MessageProcess, AKilledProcessLeavesACompleteLog) {
+// A process killed while it logs loses nothing before its last line: every line before
+// it is whole and in order. The kill may cut the last one short (a write to a file
+// stops at a page boundary when the process is killed in it), leaving the line's start
+// and nothing else.
+TEST(MessageProcess, AKilledProcessLosesNothingBeforeItsLastLine) {
     const std::string name = "mt-killed";
     Child child = spawn("message_writer", {name});
     ::close(child.in);
     ASSERT_EQ(readChild(child.out, "ready\n"), "ready\n");
-    std::this_thread::sleep_for(20ms);  // killed in the middle of its writing
+    // Killed in the middle of its writing, once the log holds "ready" and lines after
+    // it (each line is under 100 bytes, "ready" the 202nd).
+    const std::string file = logName(name, child.pid);
+    const auto size = [&file] {
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(file, error);
+        return error ? 0 : bytes;
+    };
+    constexpr uintmax_t enough = 64 * 1024;
+    for (int i = 0; i < 20000 && size() < enough; ++i) std::this_thread::sleep_for(1ms);
     ::kill(child.pid, SIGKILL);
     const int status = waitChild(child.pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ::close(child.out);
-    const std::string file = logName(name, child.pid);
     const std::string text = readFile(file);
     std::remove(file.c_str());
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
-    uint64_t next = 0;
-    int ready = 0;
-    for (const LogLine& line : parseLog(text, name)) {
-        if (line.tag == '>') {
-            EXPECT_EQ(line.text, "ready");
-            ++ready;
-            continue;
-        }
-        ASSERT_EQ(line.tag, '#');
-        ASSERT_EQ(line.text, "note " + std::to_string(next) + " of a run that is killed while it writes");
-        ++next;
+    ASSERT_GE(text.size(), enough);
+
+    // The lines in the order the writer logs them: the notes, with "ready" after the 200th.
+    const auto expected = [](size_t i) -> LogLine {
+        if (i == 201) return {'>', "ready"};
+        return {'#', "note " + std::to_string(i < 201 ? i : i - 1) + " of a run that is killed while it writes"};
+    };
+    const size_t whole = text.rfind('\n') + 1;
+    const std::vector<LogLine> log = parseLog(text.substr(0, whole), name);
+    for (size_t i = 0; i < log.size(); ++i) {
+        ASSERT_EQ(log[i].tag, expected(i).tag) << i;
+        ASSERT_EQ(log[i].text, expected(i).text) << i;
     }
-    EXPECT_EQ(ready, 1);
-    EXPECT_GT(next, 200u);
+    EXPECT_GT(log.size(), 201u);
+    // What follows the last line feed is the start of the next line, if anything.
+    const std::string cut = text.substr(whole);
+    const LogLine next = expected(log.size());
+    EXPECT_TRUE(startsLogLine(cut, name, next.tag, next.text)) << "[" << cut << "]";
 }

@@ -11,6 +11,7 @@
 #include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
+#include "uci/refusal.hpp"
 
 using namespace kovalt;
 using namespace kovalt::testing;
@@ -138,7 +139,7 @@ TEST(OndrelCommands, ASearchHearsOnlyItsOwnCommandWords) {
         {"debug stop", false, ""},
         {"position startpos moves e2e4 stop",
          false,
-         "info error position refused, stop is not a legal move (move 2 of the list); the position stays as it was"},
+         refusal::positionAnswer(refusal::notAMove("stop", 2))},
     };
     Session engine(ondrel());
     engine.send("setoption name Hash value 1");

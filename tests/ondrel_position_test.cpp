@@ -1,6 +1,7 @@
 // Which positions the real engine takes, through pipes: every position it accepts with
-// a legal move is answered with a legal move, and every position it refuses ("position"
-// or "perft --fen") is refused with the reason and leaves the engine's position alone.
+// a legal move is answered with a legal move; every position that "position" refuses is
+// refused with the reason and leaves the engine without a position until one is
+// accepted, and one that "perft --fen" refuses leaves the engine's position alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
+#include "uci/refusal.hpp"
 
 using namespace kovalt;
 using namespace kovalt::testing;
@@ -25,8 +27,8 @@ Session::Lines search(Session& engine) {
     return engine.readUntilPrefix("bestmove", slowdown * 20000ms);
 }
 
-// The engine's position before each refused text: its answer to "go" must be a reply
-// to 1. e4, which tells that the position was kept.
+// The engine's position before each refused text, a game the client has left: after
+// a refusal it must never be searched, and "perft" keeps it through a refused FEN.
 constexpr std::string_view afterE4 = "startpos moves e2e4";
 
 struct Refused {
@@ -34,19 +36,24 @@ struct Refused {
     std::string reason;
 };
 const std::vector<Refused> refused{
-    {"4k3/pppppppp/8/8/8/8/PPPPPPPP/1NNN1K2 w - - 0 1", "position refused, more promoted men than the side's missing pawns"},
-    {"4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", "position refused, more promoted men than the side's missing pawns"},
-    {"4k3/pppppppp/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "position refused, more than 8 pawns of a side"},
-    {"QQQQQQQQ/QQQQQQQQ/QQ6/8/8/8/PPPPPPPP/k3K3 w - - 0 1", "position refused, more than 16 men of a side"},
-    {"4k2P/8/8/8/8/8/8/4K3 b - - 0 1", "position refused, a pawn on the first or last rank"},
-    {"8/8/8/8/8/8/8/K7 w - - 0 1", "bad FEN (missing king)"},
-    {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "bad FEN (side not to move in check)"},
-    {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "bad FEN (bad player's turn)"},
-    {"4k3/8/8/8/8/8/8/4K3", "bad FEN (missing fields)"},
+    {"4k3/pppppppp/8/8/8/8/PPPPPPPP/1NNN1K2 w - - 0 1", refusal::notTaken("more promoted men than the side's missing pawns")},
+    {"4k3/pppppppp/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", refusal::notTaken("more promoted men than the side's missing pawns")},
+    {"4k3/pppppppp/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", refusal::notTaken("more than 8 pawns of a side")},
+    {"QQQQQQQQ/QQQQQQQQ/QQ6/8/8/8/PPPPPPPP/k3K3 w - - 0 1", refusal::notTaken("more than 16 men of a side")},
+    {"4k2P/8/8/8/8/8/8/4K3 b - - 0 1", refusal::notTaken("a pawn on the first or last rank")},
+    {"8/8/8/8/8/8/8/K7 w - - 0 1", refusal::badFen("missing king")},
+    {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", refusal::badFen("side not to move in check")},
+    {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", refusal::badFen("bad player's turn")},
+    {"4k3/8/8/8/8/8/8/4K3", refusal::badFen("missing fields")},
     // No double step can have left these en-passant squares: no pawn made one, or the
     // square it would have come from (d7) is taken.
-    {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "bad FEN (impossible enpassant)"},
-    {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", "bad FEN (impossible enpassant)"},
+    {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", refusal::badFen("impossible enpassant")},
+    {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", refusal::badFen("impossible enpassant")},
+    // Castling letters that name no castling of the standard board.
+    {"4k3/8/8/8/8/8/8/1R2K3 w B - 0 1", refusal::badFen("castling rook not on the a- or h-file")},
+    {"4k3/8/8/8/8/8/8/4K3 w H - 0 1", refusal::badFen("castling letter names no rook")},
+    {"4k3/8/8/8/8/8/8/R4K2 w A - 0 1", refusal::badFen("castling king not on e1 or e8")},
+    {"4k3/8/8/8/8/8/8/R3K3 w Qx - 0 1", refusal::badFen("bad castling letter")},
 };
 
 bool readyok(const std::string& line) { return line == "readyok"; }
@@ -69,8 +76,7 @@ const struct {
 // Sends each kind of "go": each is answered at once (before the "isready" after it) with
 // the error and no move, and the "stop" or "ponderhit" after it adds nothing.
 void expectNoMoveForEveryGo(Session& engine) {
-    const std::vector<std::string> noMove{"info error no position to search: the last position was refused",
-                                          "bestmove 0000", "readyok", "readyok"};
+    const std::vector<std::string> noMove{refusal::noPositionToSearch, "bestmove 0000", "readyok", "readyok"};
     for (const auto& g : everyGo) {
         SCOPED_TRACE(g.go);
         engine.send(g.go);
@@ -95,19 +101,17 @@ void expectNoMoveForEveryGo(Session& engine) {
 TEST(OndrelPosition, ARefusedPositionIsToldAndEveryGoAnswersNoMove) {
     Session engine(ondrel());
     std::vector<Refused> cases = refused;
-    cases.push_back({"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d8 e4e6",
-                     "position refused, e4e6 is not a legal move (move 3 of the list)"});
+    cases.push_back({"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d8 e4e6", refusal::notAMove("e4e6", 3)});
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.fen);
         engine.send("position " + std::string(afterE4));
         engine.send("position fen " + c.fen);
         const auto line = engine.readLine(slowdown * 10000ms);
         ASSERT_TRUE(line);
-        EXPECT_EQ(*line, "info error " + c.reason + "; the position stays as it was") << *line;
+        EXPECT_EQ(*line, refusal::positionAnswer(c.reason)) << *line;
         expectNoMoveForEveryGo(engine);
         engine.send("position moves e7e5");
-        EXPECT_EQ(engine.readLine(slowdown * 10000ms),
-                  "info error position refused, no position to play on: the last one was refused");
+        EXPECT_EQ(engine.readLine(slowdown * 10000ms), refusal::positionAnswer(refusal::nothingToPlayOn));
         expectNoMoveForEveryGo(engine);
     }
     // A position accepted is searched again.
@@ -150,8 +154,7 @@ TEST(OndrelPosition, WhatGivesAPositionAgainAfterARefusal) {
     ASSERT_TRUE(engine.readUntilPrefix("bench:", slowdown * 60000ms).found);
     EXPECT_EQ(go(""), "bestmove 0000");
     engine.send("perft -d 1");
-    EXPECT_EQ(engine.readLine(slowdown * 10000ms),
-              "perft: no position to count: the last position was refused; give one with --fen");
+    EXPECT_EQ(engine.readLine(slowdown * 10000ms), refusal::noPositionToCount);
     EXPECT_EQ(go(""), "bestmove 0000");
     engine.send("perft -d 1 --fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
     ASSERT_TRUE(engine.readUntilPrefix("perft 1:", slowdown * 10000ms).found);
@@ -192,17 +195,17 @@ TEST(OndrelPosition, EveryAcceptedPositionWithAMoveGetsALegalMove) {
     quit(engine);
 }
 
-TEST(OndrelPosition, PerftWithARefusedFenKeepsThePositionAsPositionDoes) {
+TEST(OndrelPosition, PerftWithARefusedFenKeepsThePosition) {
     Session engine(ondrel());
     engine.send("position " + std::string(afterE4));
     const struct {
         std::string fen;
         std::string answer;
     } cases[] = {
-        {"8/8/8/8/8/8/8/K7 w - - 0 1", "perft: bad FEN (missing king); the position stays as it was"},
-        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "perft: bad FEN (bad player's turn); the position stays as it was"},
+        {"8/8/8/8/8/8/8/K7 w - - 0 1", refusal::perftAnswer(refusal::badFen("missing king"))},
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", refusal::perftAnswer(refusal::badFen("bad player's turn"))},
         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/1NNN1K2 w - - 0 1",
-         "perft: position refused, more promoted men than the side's missing pawns; the position stays as it was"},
+         refusal::perftAnswer(refusal::notTaken("more promoted men than the side's missing pawns"))},
     };
     for (const auto& c : cases) {
         engine.send("perft -d 1 --fen " + c.fen);
@@ -221,7 +224,9 @@ TEST(OndrelPosition, PerftWithARefusedFenKeepsThePositionAsPositionDoes) {
 }
 
 // A move after "moves" that does not play refuses the whole line, wherever it stands:
-// no move of the line is played, the ones before it included.
+// no move of the line is played, the ones before it included. A word is a move only
+// when it is exactly one: moves run together, or a move with anything after it, are
+// not read as their first letters.
 TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
     // The kept position has white to move after 1. e4 e5, where only it lets the queen
     // out to h5: any other position the refused lines could leave answers otherwise.
@@ -229,7 +234,7 @@ TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
     const struct {
         std::string text;  // after "position"
         std::string word;
-        int number;
+        size_t number;
     } cases[] = {
         {"startpos moves e2e4 e2e4 e7e5 g1f3", "e2e4", 2},
         {"startpos moves xyz", "xyz", 1},
@@ -240,6 +245,14 @@ TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
         {"moves g1f3 e2e4", "e2e4", 2},
         {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8e7 e4e6", "e4e6", 3},
         {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e5", "e2e5", 1},
+        {"startpos moves e2e4e7e5 b8c6", "e2e4e7e5", 1},
+        {"startpos moves e2e4junk", "e2e4junk", 1},
+        {"startpos moves e2e4,e7e5", "e2e4,e7e5", 1},
+        {"startpos moves e2e4, e7e5", "e2e4,", 1},
+        {"startpos moves e2e4 e7e5x g1f3", "e7e5x", 2},
+        {"startpos moves e2e4 e7e5.", "e7e5.", 2},
+        {"startpos moves e2e4 e7e5 d1h5+", "d1h5+", 3},
+        {"fen 4k3/2P5/8/8/8/8/8/4K3 w - - 0 1 moves c7c8qq", "c7c8qq", 1},
     };
     Session engine(ondrel());
     for (const auto& c : cases) {
@@ -248,14 +261,38 @@ TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
         engine.send("position " + c.text);
         const auto line = engine.readLine(slowdown * 10000ms);
         ASSERT_TRUE(line);
-        EXPECT_EQ(*line, "info error position refused, " + c.word + " is not a legal move (move " +
-                             std::to_string(c.number) + " of the list); the position stays as it was");
+        EXPECT_EQ(*line, refusal::positionAnswer(refusal::notAMove(c.word, c.number)));
         // No position is searched until one is accepted: neither one of the line's nor
         // the one before it.
         engine.send("go depth 1 searchmoves d1h5");
         const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
         ASSERT_TRUE(answer.found);
         EXPECT_EQ(answer.last(), "bestmove 0000");
+    }
+    quit(engine);
+}
+
+// Every word that is exactly one move reads: a promotion with its letter in either case,
+// and a plain list whatever blanks part its moves.
+TEST(OndrelPosition, EveryWordThatIsOneMoveReads) {
+    const struct {
+        std::string text;  // after "position", sent on the position after 1. e4 e5
+        std::string only;  // a move legal only in the position it must leave
+    } cases[] = {
+        {"fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1 moves e7e8q h8h7", "e8e1"},
+        {"fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1 moves e7e8N h8h7", "e8d6"},
+        {"startpos moves  e2e4\te7e5   g1f3 ", "f8e7"},
+    };
+    Session engine(ondrel());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        engine.send("position startpos moves e2e4 e7e5");
+        engine.send("position " + c.text);
+        engine.send("go depth 1 searchmoves " + c.only);
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.last(), "bestmove " + c.only);
+        EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
     }
     quit(engine);
 }

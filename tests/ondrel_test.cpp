@@ -16,6 +16,7 @@
 #include "ondrel_helpers.hpp"
 #include "runner_helpers.hpp"
 #include "session.hpp"
+#include "uci/refusal.hpp"
 
 using namespace kovalt;
 using namespace kovalt::testing;
@@ -133,8 +134,7 @@ TEST(Ondrel, PositionWithAnIllegalMoveIsRefusedWhole) {
     engine.send("position startpos moves e2e4 e2e5 e7e5");
     const auto line = engine.readLine();
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line,
-              "info error position refused, e2e5 is not a legal move (move 2 of the list); the position stays as it was");
+    EXPECT_EQ(*line, refusal::positionAnswer(refusal::notAMove("e2e5", 2)));
     // Neither the line's position nor the one before it is searched.
     engine.send("go depth 2 searchmoves g1f3");
     auto answer = engine.readUntilPrefix("bestmove");
@@ -556,8 +556,7 @@ TEST(Ondrel, AGameTooLongToSearchIsRefused) {
     // 3968 moves fit (the search needs the rest of the board's records); the 3969th,
     // a knight from g1, is the first that does not. An answer for the game cut there
     // would be a move of another position.
-    EXPECT_EQ(*line, "info error position refused, g1f3 and the moves after it do not fit (move 3969 of the list): "
-                     "the game is too long to search; the position stays as it was");
+    EXPECT_EQ(*line, refusal::positionAnswer(refusal::tooLong("g1f3", 3969)));
     engine.send("go depth 2");
     const auto answer = engine.readUntilPrefix("bestmove");
     ASSERT_TRUE(answer.found);

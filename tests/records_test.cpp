@@ -56,34 +56,45 @@ TEST(Records, PanWriter) {
 }
 
 TEST(Records, PanReader) {
+    // What the reader makes of a text, and of the same text as a word that must be
+    // exactly one move (four characters, or five with a promotion letter).
     struct Case {
         const char* text;
         Move move;
+        Move exactly;
     };
     const Case cases[] = {
-        {"0000", 0},
-        {"e7e8q", word(e7, e8, 5)},
-        {"e7e8Q", word(e7, e8, 5)},
-        {"e7e8", word(e7, e8)},
-        {"e7e8n", word(e7, e8, 2)},
-        {"e7e8.", word(e7, e8)},
-        {"e2e4+", word(e2, e4)},
-        {"e2e4 and more", word(e2, e4)},
-        {"e7e8qq", word(e7, e8, 5)},
-        {"e7e8K", word(e7, e8, 6)},
-        {"E2E4", 0},
-        {"e9e4", 0},
-        {"x1a3", 0},
-        {"e2e", 0},
-        {"", 0},
-        {"h8a1", word(63, 0)},
+        {"0000", 0, 0},
+        {"e7e8q", word(e7, e8, 5), word(e7, e8, 5)},
+        {"e7e8Q", word(e7, e8, 5), word(e7, e8, 5)},
+        {"e7e8", word(e7, e8), word(e7, e8)},
+        {"e7e8n", word(e7, e8, 2), word(e7, e8, 2)},
+        {"e7e8.", word(e7, e8), 0},
+        {"e2e4+", word(e2, e4), 0},
+        {"e2e4,", word(e2, e4), 0},
+        {"e2e4e7e5", word(e2, e4), 0},
+        {"e2e4junk", word(e2, e4), 0},
+        {"e2e4 and more", word(e2, e4), 0},
+        {"e7e8qq", word(e7, e8, 5), 0},
+        {"e7e8K", word(e7, e8, 6), word(e7, e8, 6)},
+        {"E2E4", 0, 0},
+        {"e9e4", 0, 0},
+        {"x1a3", 0, 0},
+        {"e2e", 0, 0},
+        {"", 0, 0},
+        {"h8a1", word(63, 0), word(63, 0)},
     };
-    for (const Case& c : cases) EXPECT_EQ(fromPan(c.text), c.move) << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(fromPan(c.text), c.move) << c.text;
+        EXPECT_EQ(fromPanWord(c.text), c.exactly) << c.text;
+    }
     for (unsigned m = 1; m < 65536; ++m) {
         if (m >> 15) continue;
         const Move move = static_cast<Move>(m);
         // "?" (field 7) is no piece letter and reads back as no promotion.
         EXPECT_EQ(fromPan(toPan(move)), ((move >> 12) & 7) == 7 ? Move(move & 0xfff) : move) << m;
+        // Every word the writer makes is one move, but the "?" of no piece.
+        EXPECT_EQ(fromPanWord(toPan(move)), ((move >> 12) & 7) == 7 ? Move(0) : move) << m;
     }
 }
 

@@ -50,6 +50,12 @@ Move fromPan(std::string_view text) {
     return static_cast<Move>(from + 64 * to + 4096 * promotion);
 }
 
+Move fromPanWord(std::string_view word) {
+    if (word.size() != 4 && word.size() != 5) return 0;
+    if (word.size() == 5 && pieceIndex(word[4]) == 0) return 0;
+    return fromPan(word);
+}
+
 std::string Line::toString() const {
     std::string text;
     const int count = n < 0 ? 0 : (n > capacity ? capacity : n);

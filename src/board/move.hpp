@@ -110,6 +110,10 @@ struct Line {
 std::string toPan(Move move);
 // Reads a coordinate word; 0 when the text names no move. Legality is not tested.
 Move fromPan(std::string_view text);
+// The same for a word that must be exactly one move: four characters, or five with a
+// promotion letter (case ignored); any other word names no move (0), rather than the
+// move its first letters make.
+Move fromPanWord(std::string_view word);
 
 // Standard algebraic text of move 0 or of a legal move of the board's position.
 // A checking move is made and taken back to tell "+" from "#".

@@ -10,6 +10,7 @@
 #include <new>
 #include <thread>
 
+#include "uci/refusal.hpp"
 #include "uci/uci.hpp"
 
 namespace kovalt {
@@ -94,7 +95,7 @@ void Uci::answerNoPosition() {
     // answer, so the next "go" tells nothing about the last move's cost.
     pondering = infinite = false;
     forgetLastMove();
-    message.send("info error no position to search: the last position was refused");
+    message.send(refusal::noPositionToSearch);
     message.send("bestmove ", toPan(Move(0)));
 }
 

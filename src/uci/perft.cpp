@@ -8,6 +8,7 @@
 #include "board/board.hpp"
 #include "board/searchable.hpp"
 #include "uci/local.hpp"
+#include "uci/refusal.hpp"
 #include "uci/uci.hpp"
 #include "util/util.hpp"
 
@@ -53,16 +54,16 @@ void perftCommand(std::string_view line, Board& board, bool& positionRefused) {
     if (!o.fen.empty()) {
         // Read on a copy: a text the reader refuses, or a position the engine cannot
         // count (too many men for a move list), leaves the engine's position as it
-        // was, as "position" does.
+        // was. A count is no game: unlike a refused "position", it leaves the
+        // client's position standing.
         auto next = std::make_unique<Board>(board);
         if (const char* bad = next->read(o.fen).refused) {
-            std::printf("perft: bad FEN (%s); the position stays as it was\n", bad);
+            std::puts(refusal::perftAnswer(refusal::badFen(bad)).c_str());
             std::fflush(stdout);
             return;
         }
         if (const std::string_view why = unsearchable(*next); !why.empty()) {
-            std::printf("perft: position refused, %.*s; the position stays as it was\n", int(why.size()),
-                        why.data());
+            std::puts(refusal::perftAnswer(refusal::notTaken(why)).c_str());
             std::fflush(stdout);
             return;
         }
@@ -71,7 +72,7 @@ void perftCommand(std::string_view line, Board& board, bool& positionRefused) {
     } else if (positionRefused) {
         // The board still holds the position before the refused one, which the client
         // no longer means.
-        std::puts("perft: no position to count: the last position was refused; give one with --fen");
+        std::puts(refusal::noPositionToCount);
         std::fflush(stdout);
         return;
     }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "board/searchable.hpp"
+#include "uci/refusal.hpp"
 #include "uci/uci.hpp"
 
 namespace kovalt {
@@ -32,7 +33,8 @@ void Uci::position(std::string_view text) {
 }
 
 bool Uci::accept(std::string_view text, bool hadPosition) {
-    // Everything happens on a copy, so that a refused text leaves the position as it was.
+    // Everything happens on a copy: a refused text leaves the board whole and as it was,
+    // though no longer a position of the client's.
     auto next = std::make_unique<Board>(board);
     // The keywords are whole words, and the first of them says where the position
     // comes from; words before it are passed over. "moves" first plays the moves on the
@@ -51,7 +53,7 @@ bool Uci::accept(std::string_view text, bool hadPosition) {
             // The reader takes the FEN fields at the start and leaves what follows.
             rest = text.substr(at);
             if (const char* why = next->read(rest).refused) {
-                message.send("info error bad FEN (", why, "); the position stays as it was");
+                message.send(refusal::positionAnswer(refusal::badFen(why)));
                 return false;
             }
             given = true;
@@ -61,33 +63,32 @@ bool Uci::accept(std::string_view text, bool hadPosition) {
     }
     // Moves played on a position the client did not mean would make yet another one.
     if (!given && !hadPosition) {
-        message.send("info error position refused, no position to play on: the last one was refused");
+        message.send(refusal::positionAnswer(refusal::nothingToPlayOn));
         return false;
     }
     // The search takes every position this accepts, so a position with legal moves
     // always gets one of them as its answer.
     if (const std::string_view why = unsearchable(*next); !why.empty()) {
-        message.send("info error position refused, ", why, "; the position stays as it was");
+        message.send(refusal::positionAnswer(refusal::notTaken(why)));
         return false;
     }
 
     // One move that does not play refuses the whole line: the moves after it were meant
-    // for a game that did not happen.
+    // for a game that did not happen. A word is a move only when it is one move and no
+    // more: "e2e4e7e5" or "e2e4," played as e2e4 would be a move the client never wrote.
     const std::string_view moveList = after(rest, movesWord);
     size_t number = 0;
     at = 0;
     for (std::string_view word = nextWord(moveList, at); !word.empty(); word = nextWord(moveList, at)) {
         ++number;
-        const Move m = fromPan(word);
+        const Move m = fromPanWord(word);
         if (!next->isLegal(m)) {
-            message.send("info error position refused, ", word, " is not a legal move (move ", number,
-                         " of the list); the position stays as it was");
+            message.send(refusal::positionAnswer(refusal::notAMove(word, number)));
             return false;
         }
         // An answer for the game cut short would be a move of another position.
         if (next->ply >= gamePlyMax) {
-            message.send("info error position refused, ", word, " and the moves after it do not fit (move ", number,
-                         " of the list): the game is too long to search; the position stays as it was");
+            message.send(refusal::positionAnswer(refusal::tooLong(word, number)));
             return false;
         }
         next->update(m);
