@@ -75,20 +75,19 @@ bool endsMatePassNode(int tableValue) { return isMateScore(tableValue); }
 bool unreducedInMatePass(int check) { return check != 0; }
 
 // Quiescence, table, with several lines: at a node of a principal variation, a mate
-// from a full-width entry of the table (depth 1 or more) ends the node only when the
-// mate lies within the depth of the root search, counted in plies from the root. Such
-// a mate is as long as that deeper search found it, maybe in another game through the
-// position: taken in a shallow iteration it would become a line's exact score, a mate
-// the line's own search could not see (a depth-1 line showing "mate 15" for a move that
-// mates in 5, beside lines of ordinary scores). Within the depth it is a mate the
-// iteration may prove itself, and the table only brings it sooner. With one line the
-// table's mates are taken at any distance: the search finds long mates through them
-// (a king-and-queen mate in five at depth 16), and the line's move is the answer. The
-// quiescence search's own entries (depth 0) and every entry at the other nodes are
-// taken as before.
-constexpr int ownQsEntryDepth = 0;
-bool tableEndsQsNode(bool pvNode, int tableValue, int entryDepth, int mateHorizon) {
-    if (!pvNode || !isMateScore(tableValue) || entryDepth <= ownQsEntryDepth) return true;
+// read from the table ends the node only when it lies within the depth of the root
+// search, counted in plies from the root. A table's mate is as long as the search that
+// stored it found it, a deeper one maybe, of another game through the position (a
+// quiescence node standing pat on a mate of the table passes it on as its own): taken
+// in a shallow iteration it would become a line's exact score, a mate the line's own
+// search could not see (a depth-1 line showing "mate 15" for a move that mates in 5,
+// beside lines of ordinary scores). Within the depth it is a mate the iteration may
+// prove itself, and the table only brings it sooner; beyond it the node's own captures
+// and evasions decide. With one line the table's mates are taken at any distance: the
+// search finds long mates through them (a king-and-queen mate in five at depth 16), and
+// the line's move is the answer. Every entry at the other nodes is taken as before.
+bool tableEndsQsNode(bool pvNode, int tableValue, int mateHorizon) {
+    if (!pvNode || !isMateScore(tableValue)) return true;
     const int matePly = mateScore - (tableValue > 0 ? tableValue : -tableValue);
     return matePly <= mateHorizon;
 }
@@ -404,7 +403,7 @@ int Task::qs(int alpha, int beta, int depth) {
         hashMove[0] = hit.move[0];
         hashMove[1] = hit.move[1];
     }
-    if (found && tableEndsQsNode(pvNode, tableValue, hit.depth(), tableMateHorizon)) {
+    if (found && tableEndsQsNode(pvNode, tableValue, tableMateHorizon)) {
         const Bound bound = hit.bound();
         switch (bound) {
         case Bound::upper:
