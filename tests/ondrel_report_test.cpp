@@ -255,7 +255,7 @@ TEST(OndrelReport, ABoundIsMarkedAndNoWindowEdgeIsAScore) {
     };
     const Case cases[] = {
         {"a mate in 3 that depth 12 finds by failing high, found", mateInThree, 1, 88000, Bound::exact},
-        {"the same, three lines, stopped on a mate as a lower bound", mateInThree, 3, 154800, Bound::lower},
+        {"the same, three lines, stopped on a mate as a lower bound", mateInThree, 3, 155100, Bound::lower},
         {"a rook ending whose score climbs at depth 18", rookEnding, 1, 700000, Bound::lower},
         {"a position whose score falls at depth 12", knightSortie, 1, 150000, Bound::upper},
         // Stopped within the climbs, as the search first meets them today.

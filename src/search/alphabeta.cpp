@@ -74,6 +74,24 @@ bool endsMatePassNode(int tableValue) { return isMateScore(tableValue); }
 // which in a mate window means nothing.
 bool unreducedInMatePass(int check) { return check != 0; }
 
+// Quiescence, table, with several lines: at a node of a principal variation, a mate
+// read from the table ends the node only when it lies within the depth of the root
+// search, counted in plies from the root. A table's mate is as long as the search that
+// stored it found it, a deeper one maybe, of another game through the position (a
+// quiescence node standing pat on a mate of the table passes it on as its own): taken
+// in a shallow iteration it would become a line's exact score, a mate the line's own
+// search could not see (a depth-1 line showing "mate 15" for a move that mates in 5,
+// beside lines of ordinary scores). Within the depth it is a mate the iteration may
+// prove itself, and the table only brings it sooner; beyond it the node's own captures
+// and evasions decide. With one line the table's mates are taken at any distance: the
+// search finds long mates through them (a king-and-queen mate in five at depth 16), and
+// the line's move is the answer. Every entry at the other nodes is taken as before.
+bool tableEndsQsNode(bool pvNode, int tableValue, int mateHorizon) {
+    if (!pvNode || !isMateScore(tableValue)) return true;
+    const int matePly = mateScore - (tableValue > 0 ? tableValue : -tableValue);
+    return matePly <= mateHorizon;
+}
+
 // The ProbCut margin of a depth (computed in double precision, then truncated).
 int probCutMargin(int d) {
     const double x = (d - 4) * -5.74 + 48.52 + ((d - 4) * 0.09 + 1.94) * d;
@@ -379,25 +397,29 @@ int Task::qs(int alpha, int beta, int depth) {
     const bool found = tt->probe(key, hit);
     int staticEval;
     Move hashMove[2] = {0, 0};
+    const int tableValue = found ? TranspositionTable::fromTable(hit.value, ply) : 0;
+    const int tableEval = found ? TranspositionTable::fromTable(hit.score, ply) : 0;
     if (found) {
-        const int v = TranspositionTable::fromTable(hit.value, ply);
-        const int s = TranspositionTable::fromTable(hit.score, ply);
+        hashMove[0] = hit.move[0];
+        hashMove[1] = hit.move[1];
+    }
+    if (found && tableEndsQsNode(pvNode, tableValue, tableMateHorizon)) {
         const Bound bound = hit.bound();
         switch (bound) {
         case Bound::upper:
-            bb = v;
-            if (v <= a) return v;
+            bb = tableValue;
+            if (tableValue <= a) return tableValue;
             break;
-        case Bound::exact: return v;
+        case Bound::exact: return tableValue;
         case Bound::lower:
-            a = v;
-            if (v >= bb) return v;
+            a = tableValue;
+            if (tableValue >= bb) return tableValue;
             break;
         case Bound::none: break;
         }
-        staticEval = (bound != Bound::upper && v > s) || (bound != Bound::lower && v < s) ? v : s;
-        hashMove[0] = hit.move[0];
-        hashMove[1] = hit.move[1];
+        staticEval = (bound != Bound::upper && tableValue > tableEval) || (bound != Bound::lower && tableValue < tableEval)
+                         ? tableValue
+                         : tableEval;
     } else {
         staticEval = (*eval)(b, a, bb);
     }

@@ -103,17 +103,39 @@ std::string Info::clockToUCI(uint64_t nodeCount) const {
     return text;
 }
 
+void Info::lineToUCI(std::string& text, const Info& from, int i, int number, const TranspositionTable& table,
+                     uint64_t nodeCount) const {
+    if (number > 0) text += '\n';
+    text += joinParts("info depth ", from.depth[i], " seldepth ", from.seldepth[i]);
+    if (linesInUse() > 1) text += joinParts(" multipv ", number + 1);
+    text += joinParts(" score ", scoreToUCI(from.score[i], from.bound[i]), clockToUCI(nodeCount));
+    if (seconds() > reportFillAfter) text += joinParts(" hashfull ", table.hashfull());
+    text += joinParts(" pv ", from.pv[i].toString());
+}
+
 std::string Info::toUCI(const TranspositionTable& table, uint64_t nodeCount, int count) const {
     std::string text;
     const int used = linesInUse();
     const int lines = count < used ? count : used;
-    for (int i = 0; i < lines; ++i) {
-        if (i > 0) text += '\n';
-        text += joinParts("info depth ", depth[i], " seldepth ", seldepth[i]);
-        if (used > 1) text += joinParts(" multipv ", i + 1);
-        text += joinParts(" score ", scoreToUCI(score[i], bound[i]), clockToUCI(nodeCount));
-        if (seconds() > reportFillAfter) text += joinParts(" hashfull ", table.hashfull());
-        text += joinParts(" pv ", pv[i].toString());
+    for (int i = 0; i < lines; ++i) lineToUCI(text, *this, i, i, table, nodeCount);
+    return text;
+}
+
+std::string Info::toUCI(const TranspositionTable& table, uint64_t nodeCount, int kept, const Info& earlier) const {
+    std::string text;
+    const int used = linesInUse();
+    const int own = std::min(kept, used);
+    for (int i = 0; i < own; ++i) lineToUCI(text, *this, i, i, table, nodeCount);
+    const auto leadsKept = [&](const Line& l) {
+        for (int i = 0; i < own; ++i)
+            if (pv[i].n > 0 && pv[i].move[0] == l.move[0]) return true;
+        return false;
+    };
+    int number = own;
+    for (int j = 0; j < earlier.linesInUse() && number < used; ++j) {
+        if (earlier.pv[j].n == 0) break;  // no line after a line without a move
+        if (leadsKept(earlier.pv[j])) continue;
+        lineToUCI(text, earlier, j, number++, table, nodeCount);
     }
     return text;
 }
@@ -129,14 +151,16 @@ std::string Info::unsearchedToUCI(uint64_t nodeCount) const {
     return joinParts("info", clockToUCI(nodeCount), " string no root move searched to its end");
 }
 
-void Search::toUCI() {
+void Search::toUCI(int lineSearched) {
     // Only lines with a searched move are shown: a first iteration stopped early must
     // not print a score that nothing was searched for.
     const Info& info = mainTask->info;
     const int shown = info.searchedLines();
     const uint64_t n = nodes();
     try {
-        const std::string text = shown > 0 ? info.toUCI(*tt, n, shown) : info.unsearchedToUCI(n);
+        const std::string text = shown == 0             ? info.unsearchedToUCI(n)
+                                 : lineSearched < shown ? info.toUCI(*tt, n, lineSearched + 1, mainTask->lastDepth)
+                                                       : info.toUCI(*tt, n, shown);
         if (option.sendInfo) {
             if (message) {
                 message->send(text);

@@ -191,6 +191,7 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
     assert(1 <= depth && depth <= Option::maxDepth);
     Board& b = *board;
     const int alphaIn = alpha;
+    tableMateHorizon = info.multiPV > 1 ? depth : maxMatePly;
     const int w = (*eval)(b, alpha, beta);  // only for the table
     const bool inCheck = b.inCheck();
     const int end = static_cast<int>(moves.end);
@@ -239,7 +240,7 @@ bool Task::alphaBetaRoot(int alpha, int beta, int depth) {
         const auto report = [&] {
             if (depth < reportDepth || id != 0 || pvIdx != 0) return;
             if (info.bound[0] != Bound::exact && info.time < boundReportAfter) return;
-            search->toUCI();
+            search->toUCI(pvIdx);
         };
 
         if (h > best) {

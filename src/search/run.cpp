@@ -182,6 +182,11 @@ void Search::go(const Option& limits, Moves searchMoves) {
     // first; an entry whose move is not in the list belongs to another position, and
     // its depth means nothing here.
     if (first > 1 && !leadWith(mainTask->moves, hit.move[0])) first = 1;
+    // The table's depth holds one line only. With several lines the others would wait
+    // at depth 1 until the whole deep iteration reached them (an analysis of a few
+    // seconds would show them so throughout): every depth is searched instead, each
+    // cheap while the table still holds the position.
+    if (std::min<uint64_t>(option.multiPV, mainTask->moves.end) > 1) first = 1;
     option.depth.first = first;
     // A forced move in a game needs no more than the table's iteration.
     if (option.gameMode && mainTask->moves.end == 1) option.depth.last = first;

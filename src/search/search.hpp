@@ -140,6 +140,13 @@ struct Info {
     std::string toUCI(const TranspositionTable& table, uint64_t nodeCount) const;
     // The same for the first `count` lines only.
     std::string toUCI(const TranspositionTable& table, uint64_t nodeCount, int count) const;
+    // The first `kept` lines, then those of `earlier` in its order, leaving out each
+    // line whose first move leads a kept line, up to the lines in use: a report within
+    // a depth. The lines below the one being searched are shown as the depth before
+    // left them, never as a move that the search of the line above moved on from: such
+    // a move's score came from another window, and it could stand above the line's new
+    // best at the same depth.
+    std::string toUCI(const TranspositionTable& table, uint64_t nodeCount, int kept, const Info& earlier) const;
     // The leading lines that hold a move: all lines in use once an iteration has been
     // completed; fewer, or none, when the first iteration was stopped before it had
     // searched every line to its end (the first line then holds the best move so far,
@@ -155,6 +162,10 @@ private:
     // finished a root move yet still reads NaN.
     double seconds() const { return std::isnan(time) || time < 0 ? 0.0 : time; }
     std::string clockToUCI(uint64_t nodeCount) const;
+    // Appends line i of `from` as the report's line `number` (from 0), with this
+    // record's clock and line count.
+    void lineToUCI(std::string& text, const Info& from, int i, int number, const TranspositionTable& table,
+                   uint64_t nodeCount) const;
 };
 
 // The UCI text of a score: "cp N" (a negative score halved) or "mate N", followed by
@@ -182,6 +193,8 @@ struct Task {
     Relaxed<uint64_t> nodes{0};  // written by the task's thread, summed by others
     int ply = 0;
     int pvIdx = 0;
+    int tableMateHorizon = 0;    // plies from the root within which a principal
+                                 // variation takes the table's mates (alphabeta.cpp)
     bool mateProbe = false;      // searchMate runs: only the mate asked for counts
     int selDepth = 0;
     int id = 0;
@@ -380,7 +393,9 @@ struct Search {
     void finish(size_t count);
     // The main task's report: info lines sent, or only logged without sendInfo. Memory
     // that cannot be had leaves the report owed (reportOwed), never the search failed.
-    void toUCI();
+    // Within a depth, `lineSearched` names the line being searched: the lines below it
+    // are shown as the depth before left them.
+    void toUCI(int lineSearched = Info::maxLines);
     // After the joins: what memory kept the search from saying while its threads held
     // it (the report, the note of threads that could not start), and once for the task
     // count, the tasks that left the search for lack of memory.
