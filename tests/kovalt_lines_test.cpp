@@ -34,9 +34,10 @@ protected:
 
 }  // namespace
 
-// A keyword inside quoted text is no operation, a tab parts words as a blank does, and
-// a byte-order mark before the first line is no part of it, on every pass.
-TEST_F(KovaltLines, QuotedTextTabsAndAByteOrderMark) {
+// A keyword inside quoted text is no operation, a tab or a NUL byte parts words as a
+// blank does (some suites end every line with a NUL), and a byte-order mark before the
+// first line is no part of it, on every pass.
+TEST_F(KovaltLines, QuotedTextTabsNulBytesAndAByteOrderMark) {
     const std::string path = engine(answering("e2e4"));
     const std::string found = "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);";
     const struct {
@@ -50,6 +51,9 @@ TEST_F(KovaltLines, QuotedTextTabsAndAByteOrderMark) {
         {std::string(start) + " c1 \"the bm d4 line is refuted\"; bm e4;\n", {}, found,
          "epd:  1 best moves found / 1 problems (100.00%); 4000"},
         {std::string(start) + "\tbm\te4;\n", {}, found, "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {std::string(start) + " bm e4" + '\0' + "\n", {}, found, "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {std::string(start) + '\0' + "bm" + '\0' + "e4;" + '\0' + "c0 \"e4=10\";" + '\0' + "\n", {"-M"},
+         found + "\nMEA: 10/10 (100.00%), 10/10 (100.00%)", "epd:  1 best moves found / 1 problems (100.00%); 4000"},
         {"\xEF\xBB\xBF" + std::string(start) + " bm e4;\n", {"--loop", "2"}, found,
          "epd:  2 best moves found / 2 problems (100.00%); 8000"},
     };

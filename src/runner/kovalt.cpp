@@ -47,6 +47,10 @@ std::string_view noMove(const Board& board) {
     return board.inCheck() ? "checkmate" : "stalemate";
 }
 
+// Some suites end every line with a NUL byte ("...; bm Nb3<NUL>"): it is read as a
+// blank, in the operations as in the FEN, and never as text after a move.
+void nulAsBlank(std::string& line) { std::replace(line.begin(), line.end(), '\0', ' '); }
+
 // A line that holds no position: blank, or a comment, whose first non-blank character
 // is '#' (a comment indented by hand is still a comment).
 bool holdsNoPosition(std::string_view line) {
@@ -124,6 +128,7 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
             try {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (lineNumber == 1 && line.starts_with(byteOrderMark)) line.erase(0, byteOrderMark.size());
+                nulAsBlank(line);
                 // A line that is not sent costs the engine nothing: it is reset only for a
                 // position it searches. Resets for lines it never saw would pile up behind
                 // the next "isready", and thousands of comment lines would make a healthy
