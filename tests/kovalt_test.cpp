@@ -405,7 +405,9 @@ TEST_F(Kovalt, DebugLog) {
     EXPECT_EQ(log[1], path + "> id name scripted");
     EXPECT_EQ(log[2], "scripted> uciok");
     EXPECT_EQ(log.back(), "scripted< quit");
-    EXPECT_EQ(count(received(), "debug"), 1u);
+    // The debug mode is switched on as UCI writes it, with the word "on".
+    EXPECT_EQ(count(received(), "debug on"), 1u);
+    EXPECT_EQ(count(received(), "debug"), 0u);
 }
 
 // An error once the engine runs ends it, even one that ignores the end of its input and
