@@ -324,7 +324,7 @@ TEST_F(EngineDialogue, HandshakeOrder) {
     engine.quit();
     EXPECT_EQ(received(dir), (std::vector<std::string>{
         "uci", "isready", "setoption name UCI_AnalyseMode value true", "setoption name Hash value 128",
-        "setoption name Threads value 2", "setoption name MultiPV value 1", "setoption name Log value true", "debug",
+        "setoption name Threads value 2", "setoption name MultiPV value 1", "setoption name Log value true", "debug on",
         "isready", "setoption name Clear Hash", "quit"}));
 }
 
@@ -337,7 +337,7 @@ TEST_F(EngineDialogue, AnalyseAndDebugOnlyWhenAnnounced) {
     engine.newGame();
     engine.setPosition("");
     engine.quit();
-    EXPECT_EQ(received(dir), (std::vector<std::string>{"uci", "isready", "debug", "isready", "ucinewgame", "isready",
+    EXPECT_EQ(received(dir), (std::vector<std::string>{"uci", "isready", "debug on", "isready", "ucinewgame", "isready",
                                                        "position startpos", "isready", "quit"}));
 }
 

@@ -142,8 +142,10 @@ TEST(Judge, MessySuitesCompareMovesNotText) {
                   std::string("found e8=Q; expected = [\"") + bm + "\"]:  1 best moves found / 1 problems (100.00%);\n");
 }
 
-// Each move word that names no legal move is reported with the line's place; a list
-// none of whose words reads asks nothing, and the position is no problem of its kind.
+// Each move word that names no legal move is reported once with the line's place; a
+// list none of whose words reads asks nothing, and the position is no problem of its
+// kind. That no move of the list is legal is said only when each of its words read as a
+// move that is not legal here.
 TEST(Judge, MovesThatDoNotReadAreReported) {
     const struct {
         std::string ops;
@@ -157,6 +159,14 @@ TEST(Judge, MovesThatDoNotReadAreReported) {
          "t.epd:4: 'Qh5' in bm is no legal move of this position\n"
          "t.epd:4: 'e5' in bm is no legal move of this position\n"
          "t.epd:4: no move of bm is legal in this position: it is not counted as a bm problem\n"},
+        {" bm Nf3zz;", "g1f3", "found Nf3: \n",
+         "t.epd:4: 'Nf3zz' in bm has 'zz' after the move Nf3, which is no check sign and no annotation: it is not "
+         "read\n"
+         "t.epd:4: no move of bm is read: it is not counted as a bm problem\n"},
+        {" bm Qh5 hello;", "e2e4", "found e4: \n",
+         "t.epd:4: 'Qh5' in bm is no legal move of this position\n"
+         "t.epd:4: 'hello' in bm does not read as a move\n"
+         "t.epd:4: no move of bm is read: it is not counted as a bm problem\n"},
         {" am Ke2; bm e4;", "e2e4", "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);\n",
          "t.epd:4: 'Ke2' in am is no legal move of this position\n"
          "t.epd:4: no move of am is legal in this position: it is not counted as a am problem\n"},

@@ -173,6 +173,24 @@ TEST_F(KovaltEnds, SlowReadyokAfterALargeHash) {
     EXPECT_TRUE(engineGone());
 }
 
+// Thousands of lines that are not sent, before one position, to an engine whose clear
+// of its table takes a while: the lines cost it nothing, and the "readyok" after the
+// position, which the hasty program waits 2 s for, answers the one clear that goes
+// before it. A clear for every line would take the engine 20 s to work through.
+TEST_F(KovaltEnds, LinesThatAreNotSentCostTheEngineNothing) {
+    const std::string hasty = binaryDir() + "/tests/hasty_kovalt";
+    const std::string path = engine("on uci\nid name scripted\noption name Clear Hash type button\nuciok\n"
+                                    "on setoption\n@sleep 10\non go\n" + answer);
+    const std::string epd = file(repeated("# a position left out\n\n", 1000) + start + " bm e4;\n");
+    const Outcome r = runKovalt(dir, {"-e", path, "-f", epd}, hasty);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 5u) << r.out;
+    EXPECT_EQ(out[2], found + "1 best moves found / 1 problems (100.00%);");
+    EXPECT_EQ(count(received(), "setoption name Clear Hash"), 1u);
+}
+
 // An engine that ignores "quit", the end of its input and SIGTERM: the run still ends,
 // with its summary written, and the engine with it.
 TEST_F(KovaltEnds, EngineThatIgnoresQuit) {

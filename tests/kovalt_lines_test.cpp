@@ -34,9 +34,10 @@ protected:
 
 }  // namespace
 
-// A keyword inside quoted text is no operation, a tab parts words as a blank does, and
-// a byte-order mark before the first line is no part of it, on every pass.
-TEST_F(KovaltLines, QuotedTextTabsAndAByteOrderMark) {
+// A keyword inside quoted text is no operation, a tab or a NUL byte parts words as a
+// blank does (some suites end every line with a NUL), and a byte-order mark before the
+// first line is no part of it, on every pass.
+TEST_F(KovaltLines, QuotedTextTabsNulBytesAndAByteOrderMark) {
     const std::string path = engine(answering("e2e4"));
     const std::string found = "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);";
     const struct {
@@ -50,6 +51,9 @@ TEST_F(KovaltLines, QuotedTextTabsAndAByteOrderMark) {
         {std::string(start) + " c1 \"the bm d4 line is refuted\"; bm e4;\n", {}, found,
          "epd:  1 best moves found / 1 problems (100.00%); 4000"},
         {std::string(start) + "\tbm\te4;\n", {}, found, "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {std::string(start) + " bm e4" + '\0' + "\n", {}, found, "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        {std::string(start) + '\0' + "bm" + '\0' + "e4;" + '\0' + "c0 \"e4=10\";" + '\0' + "\n", {"-M"},
+         found + "\nMEA: 10/10 (100.00%), 10/10 (100.00%)", "epd:  1 best moves found / 1 problems (100.00%); 4000"},
         {"\xEF\xBB\xBF" + std::string(start) + " bm e4;\n", {"--loop", "2"}, found,
          "epd:  2 best moves found / 2 problems (100.00%); 8000"},
     };
@@ -175,14 +179,23 @@ TEST_F(KovaltLines, AMoveThatIsNotExactlyOneMoveIsReportedAndNotRead) {
     } cases[] = {
         {std::string(knights) + " bm Nd2;", "f1d2",
          {"'Nd2' in bm fits more than one legal move (Nbd2, Nfd2): it is not read",
-          "no move of bm is legal in this position: it is not counted as a bm problem"},
+          "no move of bm is read: it is not counted as a bm problem"},
+         "epd:  4000", ""},
+        {std::string(knights) + " bm Kd2junk;", "e1d2",
+         {"'Kd2junk' in bm has 'junk' after the move Kd2, which is no check sign and no annotation: it is not read",
+          "no move of bm is read: it is not counted as a bm problem"},
+         "epd:  4000", ""},
+        {std::string(knights) + " bm Kd2junk Nd2 Ke7;", "e1d2",
+         {"'Kd2junk' in bm has 'junk' after the move Kd2, which is no check sign and no annotation: it is not read",
+          "'Nd2' in bm fits more than one legal move (Nbd2, Nfd2): it is not read",
+          "'Ke7' in bm is no legal move of this position", "no move of bm is read: it is not counted as a bm problem"},
          "epd:  4000", ""},
         {std::string(knights) + " bm Nd2 Ke2;", "b1d2",
          {"'Nd2' in bm fits more than one legal move (Nbd2, Nfd2): it is not read"},
          "epd:  0 best moves found / 1 problems (0.00%); 4000", ""},
         {std::string(knights) + " am Nd2; bm Nfd2;", "f1d2",
          {"'Nd2' in am fits more than one legal move (Nbd2, Nfd2): it is not read",
-          "no move of am is legal in this position: it is not counted as a am problem"},
+          "no move of am is read: it is not counted as a am problem"},
          "epd:  1 best moves found / 1 problems (100.00%); 4000", ""},
         // A comma parts the moves of a list, as some suites write it: no text after a move.
         {std::string(italian) + " bm Bc4, Bb5;", "f1b5", {}, "epd:  1 best moves found / 1 problems (100.00%); 4000",
@@ -211,5 +224,52 @@ TEST_F(KovaltLines, AMoveThatIsNotExactlyOneMoveIsReportedAndNotRead) {
         if (!c.mea.empty()) {
             EXPECT_NE(r.out.find("\n" + c.mea + "\n"), std::string::npos) << r.out;
         }
+    }
+}
+
+// Long algebraic text, the origin square before a '-' or an 'x' and the target, reads
+// as the move it writes: a piece's move, a pawn's push or capture (a pawn that changes
+// its file captures), a promotion in each of its forms, and, without the piece letter,
+// coordinate text, which is noted. Where no legal move fits, it is said so; text that is
+// not a move form is said not to read.
+TEST_F(KovaltLines, LongAlgebraicReadsAsTheMoveItWrites) {
+    const char* const board = "4k3/8/8/3p4/2P1P3/8/8/1N2KN1R w K -";
+    const char* const promotion = "3r3k/4P3/8/8/8/8/8/4K3 w - -";
+    const struct {
+        const char* fen;
+        std::string bm;
+        std::string answer;
+        std::string san;                  // the answer in the result line
+        std::vector<std::string> faults;  // each after "FILE:1: "
+    } cases[] = {
+        {board, "Nb1-d2", "b1d2", "Nbd2", {}},
+        {board, "e4-e5", "e4e5", "e5", {}},
+        {board, "Rh1-h8+", "h1h8", "Rh8+", {}},
+        {board, "Nb1xd2", "b1d2", "Nbd2", {}},
+        {board, "e4xd5", "e4d5", "exd5", {}},
+        {board, "e4-d5", "e4d5", "exd5", {}},
+        {board, "c4-d5", "c4d5", "cxd5", {}},
+        {board, "Nf1-d2", "f1d2", "Nfd2", {}},
+        {board, "Rh1-h5", "h1h5", "Rh5", {}},
+        {board, "b1-d2", "b1d2", "Nbd2", {"'b1-d2' in bm is coordinate text, not SAN: it is read as Nbd2"}},
+        {promotion, "e7-e8=Q+", "e7e8q", "e8=Q+", {}},
+        {promotion, "e7-e8Q", "e7e8q", "e8=Q+", {}},
+        {promotion, "e7xd8=N", "e7d8n", "exd8=N", {}},
+        {promotion, "e7-d8q", "e7d8q", "exd8=Q+", {}},
+        // A move that reads and is not legal here, and text that is no move.
+        {board, "Nb1-b3 Rh1-h8+", "h1h8", "Rh8+", {"'Nb1-b3' in bm is no legal move of this position"}},
+        {board, "e4-e6 Nb1-d2", "b1d2", "Nbd2", {"'e4-e6' in bm is no legal move of this position"}},
+        {board, "Nb1- Nb1-d2", "b1d2", "Nbd2", {"'Nb1-' in bm does not read as a move"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bm);
+        const std::string epd = file(std::string(c.fen) + " bm " + c.bm + ";\n");
+        const Outcome r = run({"-e", engine(answering(c.answer)), "-f", epd});
+        EXPECT_EQ(r.status, 0);
+        std::string faults;
+        for (const auto& f : c.faults) faults += epd + ":1: " + f + "\n";
+        EXPECT_EQ(r.err, faults);
+        EXPECT_NE(r.out.find("\nfound " + c.san + "; expected = ["), std::string::npos) << r.out;
+        EXPECT_EQ(tallies(r), "epd:  1 best moves found / 1 problems (100.00%); 4000");
     }
 }

@@ -298,8 +298,9 @@ TEST_F(Kovalt, LinesCommentsAndCarriageReturns) {
     auto withoutSummary = [](const std::string& out) { return out.substr(0, out.rfind("epd: ")); };
     EXPECT_EQ(withoutSummary(cr.out), withoutSummary(lf.out));
     EXPECT_EQ(received(), lfReceived);
-    // The engine is reset before every line, comments and blank lines too.
-    EXPECT_EQ(count(lfReceived, "setoption name Clear Hash"), 4u);
+    // The engine is reset before each position it searches, not for a comment or a
+    // blank line.
+    EXPECT_EQ(count(lfReceived, "setoption name Clear Hash"), 2u);
     EXPECT_EQ(count(lfReceived, "ucinewgame"), 0u);
     EXPECT_EQ(count(lfReceived, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 7"), 1u);
     EXPECT_EQ(lines(cr.out)[3], "found e4; unexpected = [\"e4\"]:  1 best moves found / 1 problems (100.00%); 1 bad "
@@ -307,15 +308,53 @@ TEST_F(Kovalt, LinesCommentsAndCarriageReturns) {
 }
 
 // Blank lines and comments, also those led by blanks, hold no position: nothing is
-// reported, sent or judged for them, but the engine is still reset before each.
+// reported, sent or judged for them, and the engine is not reset for them.
 TEST_F(Kovalt, BlankAndIndentedCommentLinesHoldNoPosition) {
     const std::string path = engine(quick);
     const Outcome r = run({"-e", path, "-f", file("   \n  # indented\n\t#tab\n" + std::string(start) + " bm e4;\n")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(count(received(), "ucinewgame"), 4u);
+    EXPECT_EQ(count(received(), "ucinewgame"), 1u);
     EXPECT_EQ(count(received(), "go"), 1u);
     EXPECT_EQ(lines(r.out)[2], "found e4; expected = [\"e4\"]:  1 best moves found / 1 problems (100.00%);");
+}
+
+// A line that is not sent costs the engine nothing: comments, blank lines, FENs that do
+// not read, positions no game reaches and positions without a legal move get no reset.
+// Each position sent is reset right before it, as before, with either kind of reset.
+TEST_F(Kovalt, OnlyAPositionTheEngineSearchesIsReset) {
+    const std::string text = "# a comment\n\n  # indented\n"
+                             "4k3/8/8/8/8/8/8/4K3 w - e6 bm Kd2;\n"  // does not read
+                             "4k3/8/8/8/8/8/8/4K2P w - - bm Kd2;\n"  // no game reaches it
+                             "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - bm e4;\n"  // mate
+                             + std::string(start) + " bm e4;\n# another\n\n" + start + " 0 7 bm d4;\n#\n";
+    const struct {
+        const char* what;
+        std::string uci;                  // the engine's answer to "uci"
+        std::vector<std::string> reset;   // the lines of one reset
+    } engines[] = {
+        {"Clear Hash", "on uci\nid name scripted\noption name Clear Hash type button\nuciok\n",
+         {"setoption name Clear Hash"}},
+        {"ucinewgame", "", {"ucinewgame", "isready"}},
+    };
+    const std::string epd = file(text);
+    for (const auto& e : engines) {
+        SCOPED_TRACE(e.what);
+        std::filesystem::remove(dir / "record.txt");
+        const Outcome r = run({"-e", engine(e.uci + quick), "-f", epd});
+        EXPECT_EQ(r.status, 0);
+        const auto sent = received();
+        EXPECT_EQ(count(sent, e.reset[0]), 2u);
+        for (size_t i = 0; i < sent.size(); ++i) {
+            if (!sent[i].starts_with("position ")) continue;
+            ASSERT_GE(i, e.reset.size());
+            EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<ptrdiff_t>(i - e.reset.size()),
+                                               sent.begin() + static_cast<ptrdiff_t>(i)),
+                      e.reset)
+                << sent[i];
+        }
+        EXPECT_EQ(count(sent, "go"), 2u);
+    }
 }
 
 TEST_F(Kovalt, VerboseOutput) {
@@ -366,7 +405,9 @@ TEST_F(Kovalt, DebugLog) {
     EXPECT_EQ(log[1], path + "> id name scripted");
     EXPECT_EQ(log[2], "scripted> uciok");
     EXPECT_EQ(log.back(), "scripted< quit");
-    EXPECT_EQ(count(received(), "debug"), 1u);
+    // The debug mode is switched on as UCI writes it, with the word "on".
+    EXPECT_EQ(count(received(), "debug on"), 1u);
+    EXPECT_EQ(count(received(), "debug"), 0u);
 }
 
 // An error once the engine runs ends it, even one that ignores the end of its input and

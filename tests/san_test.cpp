@@ -73,6 +73,7 @@ TEST(San, ReaderExamples) {
     };
     const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     const char* knights = "7k/8/8/8/8/5N2/8/1N2K1N1 w - - 0 1";
+    const char* longAlgebraic = "4k3/8/8/3p4/2P1P3/8/8/1N2KN1R w K - 0 1";
     const Case cases[] = {
         {start, "Nf3", toMove(S::g1, S::f3)},
         {start, "e4", toMove(S::e2, S::e4)},
@@ -123,6 +124,29 @@ TEST(San, ReaderExamples) {
         {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e8Q#?", toMove(S::e7, S::e8, Piece::queen)},
         {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O+!?", toMove(S::e1, S::g1)},
         {knights, "Nb1d2", toMove(S::b1, S::d2)},
+        // Long algebraic: the origin, a '-' or an 'x', then the target. A pawn whose file
+        // is given captures when it changes file and pushes when it keeps it.
+        {knights, "Nb1-d2", toMove(S::b1, S::d2)},
+        {knights, "Nb-d2", toMove(S::b1, S::d2)},
+        {knights, "N1-d2", toMove(S::b1, S::d2)},
+        {knights, "N3-d2", toMove(S::f3, S::d2)},
+        {knights, "Nf3xd2", toMove(S::f3, S::d2)},
+        {longAlgebraic, "Rh1-h8+", toMove(S::h1, S::h8)},
+        {longAlgebraic, "Rh1xh8", toMove(S::h1, S::h8)},
+        {longAlgebraic, "e4-e5", toMove(S::e4, S::e5)},
+        {longAlgebraic, "-e5", toMove(S::e4, S::e5)},
+        {longAlgebraic, "e4-d5", toMove(S::e4, S::d5)},
+        {longAlgebraic, "e-d5", toMove(S::e4, S::d5)},
+        {longAlgebraic, "ed5", toMove(S::e4, S::d5)},
+        {longAlgebraic, "e4d5", toMove(S::e4, S::d5)},
+        {longAlgebraic, "e4xe5", toMove(S::e4, S::e5)},
+        {longAlgebraic, "c4-c5!", toMove(S::c4, S::c5)},
+        {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7-e8=Q+", toMove(S::e7, S::e8, Piece::queen)},
+        {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7-e8n", toMove(S::e7, S::e8, Piece::knight)},
+        {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7xd8=R", toMove(S::e7, S::d8, Piece::rook)},
+        {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7-d8Q+", toMove(S::e7, S::d8, Piece::queen)},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5-d6e.p.", toMove(S::e5, S::d6)},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1-g1", toMove(S::e1, S::g1)},
         // A knight pinned to its king has no move: the other one is the only fit.
         {"4k3/8/8/8/8/8/8/1N2KN1r w - - 0 1", "Nd2", toMove(S::b1, S::d2)},
     };
@@ -146,6 +170,9 @@ TEST(San, ReaderFailuresAndCoordinates) {
         {"g1f3", toMove(S::g1, S::f3), true},
         {"b1c3", toMove(S::b1, S::c3), true},
         {"e2e4", toMove(S::e2, S::e4), false},  // a pawn's long SAN as well
+        {"e2-e4", toMove(S::e2, S::e4), false},
+        {"b1-c3", toMove(S::b1, S::c3), true},
+        {"g1xf3+", toMove(S::g1, S::f3), true},
         {"e2e5", 0, false},
         {"Nf6", 0, false},
         {"", 0, false},
@@ -169,6 +196,48 @@ TEST(San, ReaderFailuresAndCoordinates) {
     auto p = board("1k6/4P3/8/8/8/8/8/K7 w - - 0 1");
     for (const char* text : {"e8", "e8=", "e8=K", "e8K", "e8=P", "e8p", "e8=X"})
         EXPECT_EQ(readSan(text, *p), std::make_pair(Move(0), std::string())) << text;
+}
+
+// A text that names no legal move either reads as a move that is not legal here, or
+// does not read as a move at all: no move's form, or more after it than may follow one.
+TEST(San, AnIllegalMoveIsToldFromTextThatIsNoMove) {
+    using Fault = SanRead::Fault;
+    struct Case {
+        const char* text;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"Qh5", Fault::noMove},
+        {"Nf6", Fault::noMove},
+        {"e2e5", Fault::noMove},
+        {"e2-e5", Fault::noMove},
+        {"Nb1-d2", Fault::noMove},
+        {"Ng1xe2", Fault::noMove},
+        {"b1-d2", Fault::noMove},
+        {"xe3", Fault::noMove},  // without its file, "x" says a capture
+        {"a1a8", Fault::noMove},
+        {"O-O", Fault::noMove},
+        {"O-O-O+", Fault::noMove},
+        {"e8=Q", Fault::noMove},
+        {"", Fault::notAMove},
+        {"e", Fault::notAMove},
+        {"hello", Fault::notAMove},
+        {"Zf3", Fault::notAMove},
+        {"Nzf3", Fault::notAMove},
+        {"Nb1-", Fault::notAMove},
+        {"Nb1--d2", Fault::notAMove},
+        {"e4-e", Fault::trailing},  // e4 is legal; "-e" follows it
+        {"Nf3-", Fault::trailing},
+        {"Qh5zz", Fault::notAMove},
+        {"e2-e5?!", Fault::noMove},
+        {"e2-e5=", Fault::notAMove},
+    };
+    auto b = board(Board::startFen);
+    for (const Case& c : cases) {
+        const SanRead read = parseSan(c.text, *b);
+        EXPECT_EQ(read.fault, c.fault) << c.text;
+        EXPECT_EQ(read.move, 0) << c.text;
+    }
 }
 
 // A text that fits two legal moves names neither; the two it fits are told.

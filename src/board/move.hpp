@@ -125,7 +125,8 @@ std::string toSan(Move move, Board& board);
 struct SanRead {
     enum class Fault : uint8_t {
         none,       // names `move`
-        noMove,     // names no legal move
+        noMove,     // reads as a move, but no legal move of the position fits it
+        notAMove,   // does not read as a move at all, legal or not
         ambiguous,  // fits more than one legal move; `fits` holds two of them
         trailing,   // names fits[0], but text follows it from `end` on
     };
@@ -136,8 +137,10 @@ struct SanRead {
     size_t end = 0;            // where the move's own text ends
 };
 
-// Reads standard algebraic text, or coordinate text in its place. Writes nothing: the
-// caller knows where the text came from and reports it there.
+// Reads standard algebraic text, also in its long form with the origin square and a '-'
+// or 'x' before the target ("Nb1-d2", "e4-e5", "e4xd5"), or coordinate text in its
+// place, also with such a separator ("b1-d2"). Writes nothing: the caller knows where
+// the text came from and reports it there.
 SanRead parseSan(std::string_view text, const Board& board);
 // The move that parseSan finds without a fault, else 0; tells through `coordinates`,
 // when given, whether the text was coordinate text.

@@ -1,4 +1,5 @@
 // Standard algebraic move text.
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -56,6 +57,35 @@ bool mayFollowAMove(std::string_view rest) {
         else if (!annotation && take({"!!", "??", "!?", "?!", "!", "?"})) annotation = true;
     }
     return rest.empty();
+}
+
+// What long algebraic text writes between a move's origin and its target: "x" before a
+// capture, "-" before any move.
+bool isSeparator(char c) { return c == 'x' || c == '-'; }
+
+// Whether the text before a target square is an origin as SAN and long algebraic write
+// it: a file letter, a rank digit and a separator, each of them optional, in this order.
+bool isOrigin(std::string_view text) {
+    size_t i = 0;
+    if (i < text.size() && text[i] >= 'a' && text[i] <= 'h') ++i;
+    if (i < text.size() && text[i] >= '1' && text[i] <= '8') ++i;
+    if (i < text.size() && isSeparator(text[i])) ++i;
+    return i == text.size();
+}
+
+// Coordinate text at the start of a text: the from square, the to square and a
+// promotion letter, as engines write a move, or with a separator between the squares,
+// as long algebraic text without its piece letter reads ("b1-d2", "e1xg1").
+struct Coordinates {
+    Move move = 0;  // as the PAN reader reads it: 0 when the squares are none
+    size_t end = 0;  // where the move's text ends
+};
+Coordinates coordinatesOf(std::string_view text) {
+    const size_t gap = text.size() > 2 && isSeparator(text[2]) ? 1 : 0;
+    std::string word(text.substr(0, 2));
+    word += text.substr(std::min(text.size(), 2 + gap), 3);
+    const Move m = fromPan(word);
+    return {m, gap + (movePromotion(m) != Piece::none ? 5 : 4)};
 }
 
 // The read of a text whose first `end` characters name the legal move m.
@@ -134,8 +164,15 @@ std::string toSan(Move move, Board& board) {
 SanRead parseSan(std::string_view text, const Board& board) {
     const auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
     const auto has = [&](size_t i) { return i < text.size(); };
+    const auto squareAt = [&](size_t i) {
+        return has(i + 1) && at(i) >= 'a' && at(i) <= 'h' && at(i + 1) >= '1' && at(i + 1) <= '8';
+    };
     Move m = 0, other = 0;
     size_t end = 0;
+    // Whether the text has the form of a move up to `end`, and nothing after it but what
+    // may follow a move: then a text that names no legal move reads as an illegal move;
+    // any other text does not read as a move at all.
+    bool form = false;
 
     const Square king = board.xKing[board.player];
     const auto castle = [&](int to) {
@@ -144,9 +181,11 @@ SanRead parseSan(std::string_view text, const Board& board) {
     if (text.size() >= 5 && (text.starts_with("O-O-O") || text.starts_with("0-0-0"))) {
         m = castle(king - 2);
         end = 5;
+        form = true;
     } else if (text.size() >= 3 && (text.starts_with("O-O") || text.starts_with("0-0"))) {
         m = castle(king + 2);
         end = 3;
+        form = true;
     } else {
         int piece = Piece::pawn;
         size_t b = 0;
@@ -157,21 +196,25 @@ SanRead parseSan(std::string_view text, const Board& board) {
         const char c0 = at(b), c1 = at(b + 1), c2 = at(b + 2), c3 = at(b + 3);
         int fh = -1, rh = -1;
         bool capture = false;
+        char separator = 0;
         size_t target = b;
         const auto hints = [&](char f, char r) {
             if (has(b) && isLetter(f)) fh = fileHint(f);
             if (isDigit(r)) rh = rankHint(r);
         };
-        if (has(b) && c0 == 'x') {
-            capture = true;
+        // A '-' parts the origin from the target only where a square follows it: else
+        // it is text after the move ("Nf3-").
+        const auto parts = [&](char c, size_t i) { return c == 'x' || (c == '-' && squareAt(i + 1)); };
+        if (has(b) && parts(c0, b)) {
+            separator = c0;
             target = b + 1;
-        } else if (has(b + 1) && c1 == 'x') {
+        } else if (has(b + 1) && parts(c1, b + 1)) {
             hints(c0, c0);
-            capture = true;
+            separator = c1;
             target = b + 2;
-        } else if (has(b + 2) && c2 == 'x') {
+        } else if (has(b + 2) && parts(c2, b + 2)) {
             hints(c0, has(b + 1) ? c1 : '\0');
-            capture = true;
+            separator = c2;
             target = b + 3;
         } else if (has(b + 1) && isLetter(c1)) {
             hints(c0, c0);
@@ -180,14 +223,20 @@ SanRead parseSan(std::string_view text, const Board& board) {
             hints(c0, c1);
             target = b + 2;
         }
-        const char file = at(target), rank = at(target + 1);
-        if (has(target + 1) && file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8') {
-            const Square to = toSquare(file - 'a', rank - '1');
+        if (squareAt(target)) {
+            const Square to = toSquare(at(target) - 'a', at(target + 1) - '1');
+            // A pawn whose file is given captures when it changes file and pushes when it
+            // keeps it, whatever parts the squares: "e4-d5" and "ed5" capture and "e4xe5"
+            // pushes, as readers of long algebraic text take them. Without its file, "x"
+            // says a capture ("xd5").
+            capture = piece == Piece::pawn && fh >= 0 ? fh != file(to) : separator == 'x';
             const Promotion promotion = promotionAt(text.substr(target + 2), piece);
             m = board.guess(Piece(piece), to, fh, rh, Piece(promotion.piece), capture, &other);
             end = target + 2 + promotion.length;
+            form = piece != 0 && isOrigin(text.substr(b, target - b));
         }
     }
+    form = form && mayFollowAMove(text.substr(end));
     if (m != 0 && board.isLegal(m)) {
         // A text that fits two moves names neither: taking one of them would judge an
         // engine that played the other as wrong.
@@ -201,9 +250,13 @@ SanRead parseSan(std::string_view text, const Board& board) {
         return named(m, text, end, false);
     }
 
-    const Move pan = fromPan(text);
-    if (pan != 0 && board.isLegal(pan)) return named(pan, text, movePromotion(pan) != Piece::none ? 5 : 4, true);
-    return {};
+    const Coordinates coordinates = coordinatesOf(text);
+    if (coordinates.move != 0 && board.isLegal(coordinates.move))
+        return named(coordinates.move, text, coordinates.end, true);
+    form = form || (coordinates.move != 0 && mayFollowAMove(text.substr(coordinates.end)));
+    SanRead read;
+    read.fault = form ? SanRead::Fault::noMove : SanRead::Fault::notAMove;
+    return read;
 }
 
 Move fromSan(std::string_view text, const Board& board, bool* coordinates) {

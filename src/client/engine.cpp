@@ -333,7 +333,7 @@ void Engine::handshake(int32_t hash, int32_t threads, bool analyse, bool debug) 
     if (threadsSpin) setSpinOption(*threadsSpin, "Threads", threads);
     if (multiPvSpin) setSpinOption(*multiPvSpin, "MultiPV", 1);
     if (debug && hasLog) send("setoption name Log value true");
-    if (debug) send("debug");
+    if (debug) send("debug on");
     waitReady();
 }
 

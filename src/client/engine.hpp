@@ -177,6 +177,10 @@ public:
     // The bound on a "readyok": the base, and more for a large Hash.
     std::chrono::milliseconds readyBound() const;
     void waitReady();
+    // The reset before a position the engine is to search: "setoption name Clear Hash"
+    // where the engine offers the button, sent without a wait, else "ucinewgame" and a
+    // ready wait. The position's own "isready" follows at once, so its bound holds this
+    // one reset and never a pile of them.
     void newGame();
     void setPosition(std::string_view fen);
     void go(std::string_view limits, Chrono& chrono);

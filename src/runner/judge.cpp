@@ -67,11 +67,11 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
-// The legal move that a move word of the operation names, or 0 when it names none. A
+// What a move word of the operation reads as: a legal move, or why it names none. A
 // word that names none is reported, and so is coordinate text in place of SAN. A word
 // that fits two moves, or holds more than a move, names none: the suite's author meant
 // something the word does not say, and no guess of it may judge the engine.
-Move readMove(std::string_view word, std::string_view opcode, Board& board, const FaultReport& report) {
+SanRead readMove(std::string_view word, std::string_view opcode, Board& board, const FaultReport& report) {
     const SanRead read = parseSan(word, board);
     std::string where = "'";
     where.append(word).append("' in ").append(opcode);
@@ -81,6 +81,9 @@ Move readMove(std::string_view word, std::string_view opcode, Board& board, cons
         break;
     case SanRead::Fault::noMove:
         report(where + " is no legal move of this position");
+        break;
+    case SanRead::Fault::notAMove:
+        report(where + " does not read as a move");
         break;
     case SanRead::Fault::ambiguous:
         report(where + " fits more than one legal move (" + toSan(read.fits[0], board) + ", " +
@@ -93,23 +96,28 @@ Move readMove(std::string_view word, std::string_view opcode, Board& board, cons
         break;
     }
     }
-    return read.move;
+    return read;
 }
 
 // Whether the engine's move is one of a "bm" or "am" list, or nothing when no word of
 // the list names a legal move: such a list asks nothing, and the position is no problem
-// of its kind. Every word is read, so that each one the board cannot take is reported.
+// of its kind. Every word is read, so that each one the board cannot take is reported
+// once. That no move of the list is legal is said only when every word read as a move
+// that is not legal here: a word that fits two legal moves, has text after its move or
+// does not read as a move is no illegal move, and its own report says what it is.
 std::optional<bool> matches(Move mv, const std::vector<std::string_view>& list, std::string_view opcode,
                             Board& board, const FaultReport& report) {
-    bool any = false, found = false;
+    bool any = false, found = false, allIllegal = true;
     for (auto word : list) {
-        const Move m = readMove(word, opcode, board, report);
-        any = any || m != 0;
-        found = found || (m != 0 && m == mv);
+        const SanRead read = readMove(word, opcode, board, report);
+        any = any || read.move != 0;
+        found = found || (read.move != 0 && read.move == mv);
+        allIllegal = allIllegal && read.fault == SanRead::Fault::noMove;
     }
     if (!any) {
-        report("no move of " + std::string(opcode) + " is legal in this position: it is not counted as a " +
-               std::string(opcode) + " problem");
+        const std::string op(opcode);
+        report((allIllegal ? "no move of " + op + " is legal in this position" : "no move of " + op + " is read") +
+               ": it is not counted as a " + op + " problem");
         return std::nullopt;
     }
     return found;
@@ -313,7 +321,7 @@ void Judge::judge(Move mv, std::string_view word, std::string_view line, Board& 
                 strip(item.points), report,
                 "in c0 is not a number of points: the item '" + item.move + "=" + item.points + "' is passed over");
             if (!itemPoints) continue;
-            const Move m = readMove(strip(item.move), "c0", board, report);
+            const Move m = readMove(strip(item.move), "c0", board, report).move;
             const double points = *itemPoints;
             top = any ? std::max(top, F * points) : F * points;
             any = true;

@@ -47,6 +47,10 @@ std::string_view noMove(const Board& board) {
     return board.inCheck() ? "checkmate" : "stalemate";
 }
 
+// Some suites end every line with a NUL byte ("...; bm Nb3<NUL>"): it is read as a
+// blank, in the operations as in the FEN, and never as text after a move.
+void nulAsBlank(std::string& line) { std::replace(line.begin(), line.end(), '\0', ' '); }
+
 // A line that holds no position: blank, or a comment, whose first non-blank character
 // is '#' (a comment indented by hand is still a comment).
 bool holdsNoPosition(std::string_view line) {
@@ -122,9 +126,13 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
             ++lineNumber;
             judge.report.prefix = o.file + ":" + std::to_string(lineNumber) + ": ";
             try {
-                engine->newGame();
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (lineNumber == 1 && line.starts_with(byteOrderMark)) line.erase(0, byteOrderMark.size());
+                nulAsBlank(line);
+                // A line that is not sent costs the engine nothing: it is reset only for a
+                // position it searches. Resets for lines it never saw would pile up behind
+                // the next "isready", and thousands of comment lines would make a healthy
+                // engine with a large Hash look hung.
                 if (holdsNoPosition(line)) continue;
                 // A fault of the line's own text is reported with its place and never ends
                 // the run: one bad line must not cost the others. A line whose position
@@ -156,6 +164,7 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
                     judge.report("the move number is beyond " + std::to_string(Board::maxMoveNumber) +
                                  " either way; it is held at that bound");
                 if (o.verbose) std::printf("\n%s\n", board->toString().c_str());
+                engine->newGame();
                 engine->setPosition(board->toFen());
                 engine->go(limits, chrono);
                 const Move mv = engine->awaitBestMove(chrono, o.verbose, o.movetime);
