@@ -14,7 +14,10 @@ wrote it. Three runs, each for every engine given:
           which a line stands above the line before at the same depth, both exact.
 
   tools/multipv_analysis.py [--engine build/ondrel] [--engine /usr/games/stockfish]
-      [--run raise|step|browse] [--rounds N] [--games N] [--plies N]
+      [--run raise|step|browse] [--rounds N] [--games N] [--first N] [--plies N]
+      [--threads N] [--nodes N]
+
+With --threads 1 --nodes N a browse is the same search on every machine.
 """
 import argparse
 import os
@@ -151,14 +154,14 @@ def run_step(path, args):
 
 def run_browse(path, args):
     fens = [" ".join(l.split()[:4]) for l in open(SUITE) if l.strip() and not l.startswith("#")]
-    e = Engine(path, {"Threads": 4, "Hash": 64, "MultiPV": 5})
+    e = Engine(path, {"Threads": args.threads, "Hash": 64, "MultiPV": 5})
     searches, unsorted = 0, []
     for g in range(args.games):
         fen, moves = fens[(args.first + g) % len(fens)] + " 0 1", []
         e.send("ucinewgame")
         for _ in range(args.plies):
             e.send(f"position fen {fen}" + (" moves " + " ".join(moves) if moves else ""))
-            e.send("go movetime 600")
+            e.send(f"go nodes {args.nodes}" if args.nodes else "go movetime 600")
             lines = e.until("bestmove")
             searches += 1
             for report in reports(lines):
@@ -186,6 +189,8 @@ def main():
     ap.add_argument("--games", type=int, default=10, help="browse: games")
     ap.add_argument("--first", type=int, default=100, help="browse: the first opening")
     ap.add_argument("--plies", type=int, default=60, help="browse: positions a game")
+    ap.add_argument("--threads", type=int, default=4, help="browse: threads")
+    ap.add_argument("--nodes", type=int, default=0, help="browse: nodes a position in place of 0.6 s")
     args = ap.parse_args()
     engines = args.engine or ["build/ondrel", "/usr/games/stockfish"]
     for name in args.run or ["raise", "step", "browse"]:
