@@ -93,6 +93,28 @@ void expectNoMoveForEveryGo(Session& engine) {
     }
 }
 
+// Each text, sent after "position" on the position after 1. e4 e5, reads without a word
+// of error: a depth-1 search restricted to a move legal only in the position the text
+// must give answers that move.
+struct ReadCase {
+    std::string text;
+    std::string only;
+};
+void expectEachReads(const std::vector<ReadCase>& cases) {
+    Session engine(ondrel());
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        engine.send("position startpos moves e2e4 e7e5");
+        engine.send("position " + c.text);
+        engine.send("go depth 1 searchmoves " + c.only);
+        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.last(), "bestmove " + c.only);
+        EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
+    }
+    quit(engine);
+}
+
 }  // namespace
 
 // After a refused "position" the engine has no position of the client's: every "go" is
@@ -275,35 +297,17 @@ TEST(OndrelPosition, AMoveThatDoesNotPlayRefusesTheWholeLine) {
 // Every word that is exactly one move reads: a promotion with its letter in either case,
 // and a plain list whatever blanks part its moves.
 TEST(OndrelPosition, EveryWordThatIsOneMoveReads) {
-    const struct {
-        std::string text;  // after "position", sent on the position after 1. e4 e5
-        std::string only;  // a move legal only in the position it must leave
-    } cases[] = {
+    expectEachReads({
         {"fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1 moves e7e8q h8h7", "e8e1"},
         {"fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1 moves e7e8N h8h7", "e8d6"},
         {"startpos moves  e2e4\te7e5   g1f3 ", "f8e7"},
-    };
-    Session engine(ondrel());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        engine.send("position startpos moves e2e4 e7e5");
-        engine.send("position " + c.text);
-        engine.send("go depth 1 searchmoves " + c.only);
-        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
-        ASSERT_TRUE(answer.found);
-        EXPECT_EQ(answer.last(), "bestmove " + c.only);
-        EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
-    }
-    quit(engine);
+    });
 }
 
 // "startpos", "fen" and "moves" count as whole words only, and the first of them says
 // where the position comes from.
 TEST(OndrelPosition, TheKeywordsAreWholeWords) {
-    const struct {
-        std::string text;        // after "position", sent on the position after 1. e4 e5
-        std::string only;        // a move legal in the position it must leave
-    } cases[] = {
+    expectEachReads({
         // "removes" is no "moves": the start position, and no move made.
         {"startpos removes e2e4", "e2e4"},
         // A word before the keyword is passed over.
@@ -313,19 +317,7 @@ TEST(OndrelPosition, TheKeywordsAreWholeWords) {
         // "fenced" is no "fen", nor "startposition" a "startpos": "moves" plays on the
         // position as it is.
         {"fenced startposition moves g1f3", "b8c6"},
-    };
-    Session engine(ondrel());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        engine.send("position startpos moves e2e4 e7e5");
-        engine.send("position " + c.text);
-        engine.send("go depth 1 searchmoves " + c.only);
-        const auto answer = engine.readUntilPrefix("bestmove", slowdown * 10000ms);
-        ASSERT_TRUE(answer.found);
-        EXPECT_EQ(answer.last(), "bestmove " + c.only);
-        EXPECT_EQ(countPrefix(answer.lines, "info error"), 0u);
-    }
-    quit(engine);
+    });
 }
 
 // A mate on the move that brings the fifty-move count to 100 is a mate: it is played and

@@ -43,16 +43,17 @@ void Info::takeLines(const Info& from) {
     std::copy(from.pv, from.pv + lines, pv);
 }
 
+bool Info::leadsOneOf(const Line& l, int kept) const {
+    for (int i = 0; i < kept; ++i)
+        if (pv[i].n > 0 && pv[i].move[0] == l.move[0]) return true;
+    return false;
+}
+
 void Info::restoreLines(const Info& earlier, int kept) {
     const int lines = linesInUse();
-    const auto leadsKept = [&](const Line& l) {
-        for (int i = 0; i < kept; ++i)
-            if (pv[i].n > 0 && pv[i].move[0] == l.move[0]) return true;
-        return false;
-    };
     int next = kept;
     for (int j = 0; j < earlier.linesInUse() && next < lines; ++j) {
-        if (earlier.pv[j].n > 0 && leadsKept(earlier.pv[j])) continue;
+        if (earlier.pv[j].n > 0 && leadsOneOf(earlier.pv[j], kept)) continue;
         score[next] = earlier.score[j];
         bound[next] = earlier.bound[j];  // a restored line keeps its mark
         depth[next] = earlier.depth[j];
@@ -126,15 +127,10 @@ std::string Info::toUCI(const TranspositionTable& table, uint64_t nodeCount, int
     const int used = linesInUse();
     const int own = std::min(kept, used);
     for (int i = 0; i < own; ++i) lineToUCI(text, *this, i, i, table, nodeCount);
-    const auto leadsKept = [&](const Line& l) {
-        for (int i = 0; i < own; ++i)
-            if (pv[i].n > 0 && pv[i].move[0] == l.move[0]) return true;
-        return false;
-    };
     int number = own;
     for (int j = 0; j < earlier.linesInUse() && number < used; ++j) {
         if (earlier.pv[j].n == 0) break;  // no line after a line without a move
-        if (leadsKept(earlier.pv[j])) continue;
+        if (leadsOneOf(earlier.pv[j], own)) continue;
         lineToUCI(text, earlier, j, number++, table, nodeCount);
     }
     return text;

@@ -162,6 +162,8 @@ private:
     // finished a root move yet still reads NaN.
     double seconds() const { return std::isnan(time) || time < 0 ? 0.0 : time; }
     std::string clockToUCI(uint64_t nodeCount) const;
+    // Whether a line begins with the first move of one of lines 0 .. kept - 1.
+    bool leadsOneOf(const Line& l, int kept) const;
     // Appends line i of `from` as the report's line `number` (from 0), with this
     // record's clock and line count.
     void lineToUCI(std::string& text, const Info& from, int i, int number, const TranspositionTable& table,
