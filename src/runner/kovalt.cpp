@@ -129,10 +129,6 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (lineNumber == 1 && line.starts_with(byteOrderMark)) line.erase(0, byteOrderMark.size());
                 nulAsBlank(line);
-                // A line that is not sent costs the engine nothing: it is reset only for a
-                // position it searches. Resets for lines it never saw would pile up behind
-                // the next "isready", and thousands of comment lines would make a healthy
-                // engine with a large Hash look hung.
                 if (holdsNoPosition(line)) continue;
                 // A fault of the line's own text is reported with its place and never ends
                 // the run: one bad line must not cost the others. A line whose position
@@ -164,6 +160,10 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
                     judge.report("the move number is beyond " + std::to_string(Board::maxMoveNumber) +
                                  " either way; it is held at that bound");
                 if (o.verbose) std::printf("\n%s\n", board->toString().c_str());
+                // A line that is not sent costs the engine nothing: it is reset only for a
+                // position it searches. Resets for lines it never saw would pile up behind
+                // the next "isready", and thousands of comment lines would make a healthy
+                // engine with a large Hash look hung.
                 engine->newGame();
                 engine->setPosition(board->toFen());
                 engine->go(limits, chrono);

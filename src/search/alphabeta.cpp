@@ -2,6 +2,7 @@
 // pruning, reductions and extensions, and the quiescence search over captures.
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 
 #include "search/eval.hpp"
 #include "search/search.hpp"
@@ -88,8 +89,7 @@ bool unreducedInMatePass(int check) { return check != 0; }
 // the line's move is the answer. Every entry at the other nodes is taken as before.
 bool tableEndsQsNode(bool pvNode, int tableValue, int mateHorizon) {
     if (!pvNode || !isMateScore(tableValue)) return true;
-    const int matePly = mateScore - (tableValue > 0 ? tableValue : -tableValue);
-    return matePly <= mateHorizon;
+    return mateScore - std::abs(tableValue) <= mateHorizon;  // the mate's ply from the root
 }
 
 // The ProbCut margin of a depth (computed in double precision, then truncated).
