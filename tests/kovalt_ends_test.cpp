@@ -285,6 +285,32 @@ TEST_F(KovaltEnds, FullOutputEndsTheRun) {
     EXPECT_TRUE(engineGone());
 }
 
+// An output file that reaches the file-size limit (here 1024 bytes; SIGXFSZ at its
+// default, which would end a runner that let it) fails the write that passes it: the
+// run ends with the reason and status 1, the engine is ended, and every result line
+// written before the failing one is whole in the file.
+TEST_F(KovaltEnds, OutputPastAFileSizeLimitEndsTheRun) {
+    constexpr int blocks = 2;  // of 512 bytes
+    constexpr int positions = 40;  // their result lines pass the limit well before the end
+    const std::string path = withoutFileSizeLimit(dir, engine("on go\n" + answer));
+    const std::string epd = file(repeated(std::string(start) + " bm e4;\n", positions));
+    const pid_t runner = startKovalt(dir, underFileSizeLimit(blocks, program, {"-e", path, "-f", epd}), -1, "/bin/sh");
+    const Outcome r = finishKovalt(dir, runner);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: cannot write to standard output: File too large\n");
+    EXPECT_TRUE(engineGone());
+    EXPECT_EQ(r.out.size(), size_t(blocks) * 512);
+    auto out = lines(r.out);
+    ASSERT_GE(out.size(), 4u) << r.out;
+    out.pop_back();  // the line the limit cut
+    EXPECT_EQ(out[0] + "\n" + out[1] + "\n", banner + "scripted used for analysis\n");
+    for (size_t i = 2; i < out.size(); ++i) {
+        const std::string n = std::to_string(i - 1);
+        EXPECT_EQ(out[i], found + n + " best moves found / " + n + " problems (100.00%);");
+    }
+    EXPECT_LT(count(received(), "go"), static_cast<size_t>(positions));
+}
+
 // Positions no game reaches are faults of the file's text: each is reported with its
 // place, none is sent to the engine or judged, and the run goes on to its summary.
 TEST_F(KovaltEnds, PositionsNoGameReachesAreNeitherSentNorJudged) {

@@ -597,21 +597,18 @@ TEST_F(Kovalt, DebugLogThatCannotBeMade) {
 }
 
 // A debug log whose writes fail once the run is under way (here a file-size limit of
-// 512 bytes, with SIGXFSZ ignored so that the write fails instead of ending the runner)
-// is said once on standard error, and the run goes on to its end. The runner's output
-// goes through a pipe, which no size limit touches, and the engine lifts the limit
-// for itself.
+// 512 bytes, SIGXFSZ at its default, which would end a runner that let it) is said
+// once on standard error, and the run goes on to its end. The runner's output goes
+// through a pipe, which no size limit touches, and the engine lifts the limit for
+// itself.
 TEST_F(Kovalt, ADebugLogThatFailsLaterIsSaidOnceAndTheRunGoesOn) {
-    const std::string path = engine(quick);
-    const std::string unlimited = dir / "unlimited.sh";
-    writeFile(unlimited, "#!/bin/sh\nulimit -S -f unlimited\nexec '" + path + "'\n");
-    std::filesystem::permissions(unlimited, std::filesystem::perms::owner_all);
+    const std::string unlimited = withoutFileSizeLimit(dir, engine(quick));
     constexpr int positions = 12;
     std::string epd;
     for (int i = 0; i < positions; ++i) epd += std::string(start) + " bm e4;\n";
     const std::string runner = "(ulimit -S -f 1; '" + program + "' -e '" + unlimited + "' -f '" + file(epd) +
                                "' --debug 2>&1; echo status $?) | cat";
-    const pid_t pid = startKovalt(dir, {"-c", "trap '' XFSZ; " + runner}, -1, "/bin/sh");
+    const pid_t pid = startKovalt(dir, {"-c", runner}, -1, "/bin/sh");
     const Outcome r = finishKovalt(dir, pid);
     EXPECT_EQ(r.status, 0);
     const auto out = lines(r.out);
@@ -624,6 +621,7 @@ TEST_F(Kovalt, ADebugLogThatFailsLaterIsSaidOnceAndTheRunGoesOn) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(count(received(), "go"), size_t(positions));
+    EXPECT_EQ(count(received(), "quit"), 1u);
 }
 
 TEST_F(Kovalt, IllegalEngineMove) {

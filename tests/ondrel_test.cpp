@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -629,12 +630,23 @@ TEST(Ondrel, ALogFileThatCannotBeOpenedAsARegularFileIsReportedAndLoggingStaysOf
     }
 }
 
-// A Log file whose writes fail (here under a file-size limit of 512 bytes, SIGXFSZ
-// ignored so that the write fails instead of ending the engine) ends logging with one
-// "info error", and the engine serves on.
+// Whether this process leaves SIGXFSZ at its default for the engines it starts: only
+// then does a file-size limit test that the engine itself keeps the signal from ending
+// it.
+namespace {
+bool sizeLimitSignalAtDefault() {
+    struct sigaction action {};
+    return sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL;
+}
+}  // namespace
+
+// A Log file whose writes fail (here under a file-size limit of 512 bytes, SIGXFSZ at
+// its default, which would end an engine that let it) ends logging with one "info
+// error", and the engine serves on, answers every search and ends at "quit" with 0.
 TEST(Ondrel, ALogThatFailsLaterEndsLoggingOnceAndTheEngineServesOn) {
+    ASSERT_TRUE(sizeLimitSignalAtDefault());
     TempDir dir;
-    Session engine("/bin/sh", {"-c", "trap '' XFSZ; ulimit -S -f 1; exec '" + ondrel() + "'"}, dir.path().string());
+    Session engine("/bin/sh", {"-c", "ulimit -S -f 1; exec '" + ondrel() + "'"}, dir.path().string());
     engine.send("setoption name Log value true");
     constexpr int questions = 30;  // their lines fill the log well past 512 bytes
     for (int i = 0; i < questions; ++i) engine.send("isready");
@@ -652,4 +664,34 @@ TEST(Ondrel, ALogThatFailsLaterEndsLoggingOnceAndTheEngineServesOn) {
     EXPECT_NE(std::find(uci.lines.begin(), uci.lines.end(), "option name Log type check default false"),
               uci.lines.end());
     quit(engine);
+}
+
+// Standard output that reaches the file-size limit (here 1024 bytes, SIGXFSZ at its
+// default) fails the write that passes it: the engine ends at once with the reason on
+// standard error and status 1, whether the write was a protocol answer, a search's
+// report or a local command's text. Nothing past the limit is written.
+TEST(Ondrel, OutputPastAFileSizeLimitEndsTheEngine) {
+    ASSERT_TRUE(sizeLimitSignalAtDefault());
+    constexpr int blocks = 2;  // of 512 bytes
+    const struct {
+        const char* what;
+        std::vector<std::string> commands;  // their output passes the limit
+    } cases[] = {
+        {"answers to uci", {"uci", "uci", "uci", "uci", "uci", "uci"}},
+        {"a search's reports", {"position startpos", "go depth 20"}},
+        {"perft", {"perft -d 2 --div", "perft -d 2 --div", "perft -d 2 --div"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Session engine("/bin/sh",
+                       {"-c", "ulimit -S -f " + std::to_string(blocks) + " && exec '" + ondrel() + "' >out.txt 2>err.txt"},
+                       dir.path().string());
+        for (const auto& command : c.commands) engine.send(command);
+        // The input stays open: the engine ends by itself.
+        EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(1));
+        const std::string err = readFile(dir.path() / "err.txt");
+        EXPECT_NE(err.find("ondrel: cannot write to standard output: File too large\n"), std::string::npos) << err;
+        EXPECT_EQ(std::filesystem::file_size(dir.path() / "out.txt"), uintmax_t(blocks) * 512);
+    }
 }

@@ -69,6 +69,25 @@ inline std::string scriptedEngine(const TempDir& dir, const std::string& script,
     return wrapper;
 }
 
+// The arguments for /bin/sh that run `program` with `arguments` under a soft file-size
+// limit of `blocks` blocks of 512 bytes, SIGXFSZ left as the runner's caller leaves it
+// (startKovalt gives every signal its default handling).
+inline std::vector<std::string> underFileSizeLimit(int blocks, const std::string& program,
+                                                   const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{"-c", "ulimit -S -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"", program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+// A wrapper that runs `engine` without the file-size limit it inherits: a scripted
+// engine's record would outgrow the limit that a test sets for the runner alone.
+inline std::string withoutFileSizeLimit(const TempDir& dir, const std::string& engine) {
+    const std::string wrapper = dir / "unlimited.sh";
+    writeFile(wrapper, "#!/bin/sh\nulimit -S -f unlimited\nexec '" + engine + "'\n");
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    return wrapper;
+}
+
 struct Outcome {
     int status = -1;  // the exit status, 128 + the signal that ended it, or -1 when it had to be killed
     std::string out;

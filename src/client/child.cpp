@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "client/wait_bound.hpp"
+#include "util/output.hpp"
 
 extern char** environ;
 
@@ -122,11 +123,13 @@ void makePipe(int ends[2]) {
 [[noreturn]] void becomeEngine(pid_t parent, int input, int output, int report, const std::vector<const char*>& paths,
                                char* const* argv) {
     // The runner's handlers are no business of the engine's, and the engine gets
-    // ordinary SIGPIPE handling whatever the runner has set up.
+    // ordinary SIGPIPE handling whatever the runner has set up, and the SIGXFSZ handling
+    // the runner was started with.
     for (int sig = 1; sig < NSIG; ++sig) {
         struct sigaction action {};
         if (sig == SIGKILL || sig == SIGSTOP || sigaction(sig, nullptr, &action) != 0) continue;
-        if (sig == SIGPIPE || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) {
+        const bool ours = sig == SIGPIPE || (sig == SIGXFSZ && sizeLimitSignalIgnoredHere());
+        if (ours || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)) {
             action = {};
             action.sa_handler = SIG_DFL;
             sigaction(sig, &action, nullptr);

@@ -16,7 +16,7 @@
 #include "client/engine.hpp"
 #include "runner/judge.hpp"
 #include "runner/options.hpp"
-#include "runner/output.hpp"
+#include "util/output.hpp"
 #include "runner/signals.hpp"
 #include "runner/table.hpp"
 #include "runner/test_file.hpp"
@@ -188,6 +188,10 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
 }  // namespace
 
 int kovaltMain(int argc, char** argv, const Engine::Patience& patience) {
+    // A file-size limit on the output or the debug log fails the write that passes it:
+    // the debug log is then left and the run goes on, the output ends the run with its
+    // reason, and either way the engine is ended and what was judged is kept.
+    failWritesPastSizeLimit();
     const EndEnginesOnSignals endEngines;
     try {
         return run(argc, argv, patience);

@@ -10,10 +10,12 @@ namespace {
 
 // The signals whose default ends the process. SIGPIPE is not among them: the engine's
 // pipe must fail with EPIPE instead (the engine client ignores it), and a closed output
-// ends the run through its failed write.
-constexpr int ending[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-                          SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ, SIGVTALRM,
-                          SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
+// ends the run through its failed write. Nor is SIGXFSZ: a write past the file-size
+// limit fails with EFBIG (failWritesPastSizeLimit), and the output or the log that
+// cannot grow says so.
+constexpr int ending[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                          SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM,   SIGTERM, SIGXCPU,
+                          SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS,  SIGSTKFLT};
 
 void onSignal(int signal) {
     endAllChildren();

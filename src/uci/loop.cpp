@@ -43,7 +43,10 @@ void Uci::loop(bool startReader) {
         } catch (...) {
             goOn = reportError("unknown failure");
         }
-        if (!goOn || message.isClosed()) break;
+        // The local commands write to the output directly; a failure of theirs is seen
+        // here. Once the output has failed nothing the engine says reaches anyone.
+        message.checkOutput();
+        if (!goOn || message.isClosed() || message.outputFailure() != 0) break;
     }
     // A search still waiting for its "stop" is answered before the engine ends: every
     // "go" gets its "bestmove".

@@ -1,6 +1,7 @@
 #include "util/message.hpp"
 
 #include "util/log_file.hpp"
+#include "util/output.hpp"
 #include "util/util.hpp"
 
 #include <algorithm>
@@ -45,10 +46,6 @@ void chomp(std::string& line) {
             return;
         }
     }
-}
-
-[[noreturn]] void fail(const std::string& what) {
-    throw std::system_error(errno, std::generic_category(), what);
 }
 
 }  // namespace
@@ -254,9 +251,29 @@ void Message::daemon(int fd) {
 
 void Message::Shared::writeOutput(std::string_view text) {
     std::lock_guard lock(outputLock);
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), output) != text.size() ||
-        std::fputc('\n', output) == EOF || std::fflush(output) == EOF)
-        fail("cannot write the output of " + name);
+        std::fputc('\n', output) == EOF || std::fflush(output) == EOF) {
+        const int error = errno != 0 ? errno : EIO;
+        noteOutputFailure(error);
+        throw OutputError(error);
+    }
+}
+
+void Message::Shared::noteOutputFailure(int error) {
+    int none = 0;
+    outputFailure.compare_exchange_strong(none, error, std::memory_order_acq_rel);
+}
+
+void Message::checkOutput() {
+    // A write that failed earlier (a buffer filled in the middle of a command's output)
+    // leaves the stream's error flag and, as the last failure, its reason in errno:
+    // the flush that follows has nothing left to write and tells nothing.
+    const int earlier = errno;
+    std::lock_guard lock(shared->outputLock);
+    errno = 0;
+    if (std::fflush(shared->output) == EOF) shared->noteOutputFailure(errno != 0 ? errno : EIO);
+    else if (std::ferror(shared->output)) shared->noteOutputFailure(earlier != 0 ? earlier : EIO);
 }
 
 void Message::Shared::writeLog(char tag, std::string_view text) {
@@ -286,8 +303,9 @@ void Message::Shared::dropLog(int error) {
     std::string note = "info error cannot write the log file " + logName;
     if (error) note += std::string(": ") + std::strerror(error);
     note += "; logging is off\n";
-    // Standard output that fails here fails the next line sent as well, which reports it.
-    if (std::fwrite(note.data(), 1, note.size(), output) == note.size()) std::fflush(output);
+    errno = 0;
+    if (std::fwrite(note.data(), 1, note.size(), output) != note.size() || std::fflush(output) == EOF)
+        noteOutputFailure(errno != 0 ? errno : EIO);
 }
 
 void Message::logOn() {

@@ -196,6 +196,13 @@ public:
         }
     }
 
+    // The errno of the first write to the output that failed (a closed pipe, a full
+    // disk, a file-size limit), 0 while none has: after it nothing sent reaches anyone.
+    int outputFailure() const { return shared->outputFailure.load(std::memory_order_acquire); }
+    // Writes out what others wrote to the output stream directly (the local commands),
+    // and notes a failure of that or of their earlier writes as outputFailure does.
+    void checkOutput();
+
     // Opens "<name>-<pid>.log" in the working directory, emptied, unless logging is on;
     // only a regular file or a new one (openLogFile). Throws std::system_error when
     // it cannot be opened so; logging stays off.
@@ -221,6 +228,7 @@ private:
         bool readerStopped = false;
 
         std::mutex outputLock;
+        std::atomic<int> outputFailure{0};
         FILE* logFile = nullptr;
         std::string logName;  // the open log file's name
         std::atomic<bool> logging{false};
@@ -235,6 +243,8 @@ private:
         std::optional<std::string> take();
 
         void writeOutput(std::string_view text);
+        // Keeps the first failure; the caller holds outputLock.
+        void noteOutputFailure(int error);
         void writeLog(char tag, std::string_view text);
         // Closes the log after a failed write and says so on the output, once; the
         // caller holds outputLock.
