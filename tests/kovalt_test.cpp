@@ -283,28 +283,66 @@ TEST_F(Kovalt, GoLimitsAndTheTimeBonus) {
     }
 }
 
+// A line ends with LF, CRLF or a CR alone (as old Mac editors save a file), in any mix:
+// each file is judged exactly as its LF copy, with the same reports at the same line
+// numbers, also when --loop holds it for several passes.
 TEST_F(Kovalt, LinesCommentsAndCarriageReturns) {
     const std::string path = engine("on uci\noption name Clear Hash type button\nuciok\n" + quick);
-    const std::string body = std::string(start) + " bm e4;\n#comment\n\n" + start + " 0 7 am e4;\n";
-    std::string crlf;
-    for (char c : body) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    const Outcome lf = run({"-e", path, "-f", file(body)});
-    const auto lfReceived = received();
-    std::filesystem::remove(dir / "record.txt");
-    const Outcome cr = run({"-e", path, "-f", file(crlf, "crlf.epd")});
-    EXPECT_EQ(lf.status, 0);
-    EXPECT_EQ(cr.status, 0);
+    const std::string body = std::string(start) + " bm e4;\n#comment\n\n" + start + " 0 7 am e4;\n" +
+                             "4k3/8/8/8/8/8/8/4K3 w - e6 bm Kd2;\n" +  // does not read: reported with its line
+                             start + " bm Nf6 e4;\n";                 // Nf6 is no legal move: reported
+    // Each line feed of the body written as the ending the case gives it, in turn.
+    const auto ended = [&](std::vector<std::string> endings) {
+        std::string text;
+        size_t next = 0;
+        for (char c : body) {
+            if (c != '\n') {
+                text += c;
+                continue;
+            }
+            text += endings[next++ % endings.size()];
+        }
+        return text;
+    };
     // The same, up to the measured times of the summary line.
     auto withoutSummary = [](const std::string& out) { return out.substr(0, out.rfind("epd: ")); };
-    EXPECT_EQ(withoutSummary(cr.out), withoutSummary(lf.out));
-    EXPECT_EQ(received(), lfReceived);
-    // The engine is reset before each position it searches, not for a comment or a
-    // blank line.
-    EXPECT_EQ(count(lfReceived, "setoption name Clear Hash"), 2u);
-    EXPECT_EQ(count(lfReceived, "ucinewgame"), 0u);
-    EXPECT_EQ(count(lfReceived, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 7"), 1u);
-    EXPECT_EQ(lines(cr.out)[3], "found e4; unexpected = [\"e4\"]:  1 best moves found / 1 problems (100.00%); 1 bad "
-                                "Moves found / 1 problems (100.00%);");
+    for (const char* loop : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--loop ") + loop);
+        std::filesystem::remove(dir / "record.txt");
+        const std::string epd = file(body);
+        const Outcome lf = run({"-e", path, "-f", epd, "--loop", loop});
+        const auto lfReceived = received();
+        EXPECT_EQ(lf.status, 0);
+        // The reports the other endings must give, each at its line.
+        EXPECT_NE(lf.err.find(epd + ":5: the FEN does not read"), std::string::npos) << lf.err;
+        EXPECT_NE(lf.err.find(epd + ":6: 'Nf6' in bm is no legal move of this position\n"), std::string::npos) << lf.err;
+        const struct {
+            const char* what;
+            std::vector<std::string> endings;
+        } cases[] = {
+            {"CRLF", {"\r\n"}},
+            {"CR", {"\r"}},
+            {"CR, LF and CRLF mixed", {"\r", "\n", "\r\n"}},
+            {"CRLF and CR mixed", {"\r\n", "\r"}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::filesystem::remove(dir / "record.txt");
+            const Outcome other = run({"-e", path, "-f", file(ended(c.endings)), "--loop", loop});
+            EXPECT_EQ(other.status, 0);
+            EXPECT_EQ(withoutSummary(other.out), withoutSummary(lf.out));
+            EXPECT_EQ(other.err, lf.err);
+            EXPECT_EQ(received(), lfReceived);
+            EXPECT_EQ(lines(other.out)[3], "found e4; unexpected = [\"e4\"]:  1 best moves found / 1 problems (100.00%); "
+                                           "1 bad Moves found / 1 problems (100.00%);");
+        }
+        // The engine is reset before each position it searches, not for a comment or a
+        // blank line.
+        const size_t passes = std::stoul(loop);
+        EXPECT_EQ(count(lfReceived, "setoption name Clear Hash"), 3 * passes);
+        EXPECT_EQ(count(lfReceived, "ucinewgame"), 0u);
+        EXPECT_EQ(count(lfReceived, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 7"), passes);
+    }
 }
 
 // Blank lines and comments, also those led by blanks, hold no position: nothing is

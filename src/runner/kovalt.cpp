@@ -126,7 +126,6 @@ int run(int argc, char** argv, const Engine::Patience& patience) {
             ++lineNumber;
             judge.report.prefix = o.file + ":" + std::to_string(lineNumber) + ": ";
             try {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (lineNumber == 1 && line.starts_with(byteOrderMark)) line.erase(0, byteOrderMark.size());
                 nulAsBlank(line);
                 if (holdsNoPosition(line)) continue;

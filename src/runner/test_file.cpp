@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <ios>
+#include <string>
 
 namespace kovalt {
 
@@ -49,19 +51,40 @@ TestFile::TestFile(const std::string& path, bool hold) : path_(path), held_(hold
 }
 
 bool TestFile::nextLine(std::string& line) {
+    line.clear();
     if (!held_) {
-        errno = 0;
-        if (std::getline(file_, line)) return true;
-        if (file_.bad()) throw FileError("cannot read the file '" + path_ + "'" + reason());
-        return false;
+        // Read a character at a time: a lone CR ends its line at once, so a pipe or a
+        // FIFO never waits for the character after it. A LF right after it is the rest
+        // of a CRLF pair, skipped when it comes.
+        std::streambuf& in = *file_.rdbuf();
+        bool any = false;
+        try {
+            for (;;) {
+                errno = 0;
+                const int c = in.sbumpc();
+                if (c == std::char_traits<char>::eof()) return any;
+                if (afterCr_ && c == '\n') {
+                    afterCr_ = false;
+                    continue;
+                }
+                afterCr_ = c == '\r';
+                if (c == '\n' || c == '\r') return true;
+                line += static_cast<char>(c);
+                any = true;
+            }
+        } catch (const std::ios_base::failure&) {
+            // The buffer throws when the system's read fails part-way.
+            throw FileError("cannot read the file '" + path_ + "'" + reason());
+        }
     }
     if (at_ >= text_.size()) {
         at_ = 0;
         return false;
     }
-    const size_t end = std::min(text_.find('\n', at_), text_.size());
+    const size_t end = std::min(text_.find_first_of("\r\n", at_), text_.size());
     line.assign(text_, at_, end - at_);
     at_ = end + 1;
+    if (end < text_.size() && text_[end] == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
     return true;
 }
 

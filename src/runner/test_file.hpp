@@ -25,8 +25,9 @@ public:
     // end or is larger than the limit.
     TestFile(const std::string& path, bool hold);
 
-    // The next line of the pass, split at line feeds (a carriage return stays); false
-    // at the end of the file. A held file starts again at its first line after the end;
+    // The next line of the pass, without its ending; false at the end of the file. A
+    // line ends with LF, CRLF or a CR alone (as old Mac editors save a file), in any
+    // mix. A held file starts again at its first line after the end;
     // one read as it goes gives its lines once. Throws FileError when the file fails
     // part-way.
     bool nextLine(std::string& line);
@@ -37,6 +38,7 @@ private:
     bool held_ = false;
     std::string text_;
     size_t at_ = 0;
+    bool afterCr_ = false;  // the last line read ended with a CR: a LF next is its pair
 };
 
 }  // namespace kovalt
