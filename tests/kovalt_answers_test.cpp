@@ -159,6 +159,12 @@ TEST_F(KovaltAnswers, AnAnswerThatIsNoMoveIsShownAsTheEngineWroteIt) {
         {"bestmove xyz ponder e7e5", "xyz"},
         {"bestmove", "none"},
         {"bestmove e2e5", "e2e5"},
+        // A word is a move only when it is exactly one: never the move its first
+        // letters make.
+        {"bestmove e2e4junk", "e2e4junk"},
+        {"bestmove e2e4e7e5", "e2e4e7e5"},
+        {"bestmove e2e4, ponder e7e5", "e2e4,"},
+        {"bestmove e2e4qq", "e2e4qq"},
     };
     const std::string epd = file(std::string(start) + " bm e4;\n");
     for (const auto& c : cases) {
@@ -174,6 +180,26 @@ TEST_F(KovaltAnswers, AnAnswerThatIsNoMoveIsShownAsTheEngineWroteIt) {
                   1u)
             << r.out;
     }
+}
+
+// A word that holds more than a move matches no move of "bm", "am" or "c0", and a pv
+// holds the moves up to the first such word: the table shows no move the engine did
+// not write as one.
+TEST_F(KovaltAnswers, AWordThatHoldsMoreThanAMoveIsNoMove) {
+    const std::string path =
+        engine(script({"info depth 3 score cp 25 time 40 nodes 4000 pv e2e4 e7e5junk g1f3"}, "bestmove e2e4junk"));
+    const Outcome r = run({"-e", path, "-f", file(std::string(start) + " bm e4; am e4; c0 \"e4=10\";\n"), "-v", "-M"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const auto out = lines(r.out);
+    EXPECT_EQ(count(out, "found e2e4junk; expected = [\"e4\"]; unexpected = [\"e4\"]:  0 best moves found / 1 problems "
+                         "(0.00%); 0 bad Moves found / 1 problems (0.00%);"),
+              1u)
+        << r.out;
+    EXPECT_EQ(count(out, "MEA: 0/10 (0.00%), 0/10 (0.00%)"), 1u) << r.out;
+    const auto row = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with("  3   1"); });
+    ASSERT_NE(row, out.end()) << r.out;
+    EXPECT_TRUE(row->ends_with(" 1.e4 ")) << *row;
 }
 
 // In MEA mode a line without "c0" has no points to score: its MEA line says "none",

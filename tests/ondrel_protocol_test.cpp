@@ -226,11 +226,13 @@ TEST(OndrelProtocol, ACrowdedPositionIsAnsweredPromptly) {
 }
 
 // "searchmoves" takes the moves after the keyword, up to the next keyword, once each.
+// A word is a move only when it is exactly one: a word that holds more is passed over
+// as an illegal move is, and a list with no legal move in it restricts nothing.
 TEST(OndrelProtocol, SearchmovesTakesTheMovesAfterTheKeywordOnce) {
     Session engine(ondrel());
     struct Case {
         std::string go;
-        std::vector<std::string> allowed;
+        std::vector<std::string> allowed;  // empty: any move of the position
         size_t lines;  // info lines of the last depth with MultiPV 3
     };
     const Case cases[] = {
@@ -240,6 +242,12 @@ TEST(OndrelProtocol, SearchmovesTakesTheMovesAfterTheKeywordOnce) {
         {"go searchmoves e2e5 b1c3 depth 3 g1f3", {"b1c3"}, 1},
         // A limit without its value does not swallow the keyword behind it.
         {"go depth searchmoves f2f3 e2e4", {"f2f3", "e2e4"}, 0},
+        {"go depth 3 searchmoves e2e4junk d2d4", {"d2d4"}, 1},
+        {"go depth 3 searchmoves e2e4e7e5 d2d4", {"d2d4"}, 1},
+        {"go depth 3 searchmoves e2e4, d2d4", {"d2d4"}, 1},
+        {"go depth 3 searchmoves e2e4junk", {}, 3},
+        {"go depth 3 searchmoves e2e4e7e5", {}, 3},
+        {"go depth 3 searchmoves e2e5", {}, 3},
     };
     engine.send("setoption name MultiPV value 3");
     for (const Case& c : cases) {
@@ -248,7 +256,12 @@ TEST(OndrelProtocol, SearchmovesTakesTheMovesAfterTheKeywordOnce) {
         ASSERT_TRUE(answer.found) << c.go;
         EXPECT_EQ(countPrefix(answer.lines, "info depth 3 "), c.lines) << c.go;
         const std::string best = bestOf(answer.last());
-        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), best), c.allowed.end()) << c.go << ": " << best;
+        if (c.allowed.empty()) {
+            Board board;
+            EXPECT_TRUE(board.isLegal(fromPanWord(best))) << c.go << ": " << best;
+        } else {
+            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), best), c.allowed.end()) << c.go << ": " << best;
+        }
     }
     quit(engine);
 }

@@ -85,7 +85,19 @@ std::vector<std::string> Engine::Info::read(const std::vector<std::string_view>&
                 multiPv = static_cast<int32_t>(std::clamp<int64_t>(toLong(value), 1, maxMultiPv) - 1);
             } else if (key == "pv") {
                 pv.n = 0;
-                for (size_t j = i + 1; j < tokens.size() && pv.n < 128; ++j) pv.move[pv.n++] = fromPan(tokens[j]);
+                // The line holds the moves up to the first word that is not exactly one
+                // move (e7e5junk, e2e4e7e5): no guess at what the engine meant, and
+                // nothing after it is a move of the same line.
+                for (size_t j = i + 1; j < tokens.size() && pv.n < Line::capacity; ++j) {
+                    const Move m = fromPanWord(tokens[j]);
+                    if (m == 0) {
+                        std::string note = "'";
+                        note.append(tokens[j]).append("' in pv is not one move: the pv ends before it");
+                        passedOver.push_back(std::move(note));
+                        break;
+                    }
+                    pv.move[pv.n++] = m;
+                }
                 carried |= pvField;
             }
         } catch (const ConversionError& e) {
@@ -440,7 +452,7 @@ Move Engine::awaitBestMove(Chrono& chrono, bool verbose, double moveTime) {
     }
     info[0].time = chrono.time();
     bestMoveWord = std::string(nextWord(rest, at));
-    const Move mv = fromPan(bestMoveWord);
+    const Move mv = fromPanWord(bestMoveWord);
     info[0].lockTime = lead.lockTime(mv, info[0].time);
     if (verbose) writeBestMoveLine(stdout, mv, bestMoveWord, *board);
     return mv;

@@ -100,7 +100,9 @@ bool Uci::accept(std::string_view text, bool hadPosition) {
 
 void Uci::searchmoves(const std::vector<std::string_view>& words) {
     for (const std::string_view word : words) {
-        const Move m = fromPan(word);
+        // A word is a move only when it is exactly one, as in "position": e2e4junk or
+        // e2e4e7e5 is passed over like an illegal move, never read as e2e4.
+        const Move m = fromPanWord(word);
         if (!board.isLegal(m)) continue;
         // Once each: a move named twice would be searched, and reported, twice.
         const auto end = moves.item + moves.end;
