@@ -106,6 +106,14 @@ TEST_F(KovaltLines, EachFaultNamesItsFileAndLine) {
          "epd:  4000"},
         {std::string(start) + " bm g1f3 e4;", {"'g1f3' in bm is coordinate text, not SAN: it is read as Nf3"}, 1,
          "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        // A pawn's move written as its two squares is coordinate text too.
+        {std::string(start) + " bm e2e4;", {"'e2e4' in bm is coordinate text, not SAN: it is read as e4"}, 1,
+         "epd:  1 best moves found / 1 problems (100.00%); 4000"},
+        // Points are read between double quotes only: a list without them is said to
+        // give none, and the line's other operations are judged.
+        {std::string(start) + " bm e4; c0 Nf3=10, e4=7;",
+         {"'Nf3=10, e4=7' in c0 is not between double quotes: it gives no points"}, 1,
+         "epd:  1 best moves found / 1 problems (100.00%); 4000"},
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - bm e4; c0 \"e4=10\";",
          {"the side to move has no legal move (checkmate); it is neither sent to the engine nor judged"}, 0, "epd:  0"},
         {"k7/8/1Q6/8/8/8/8/7K b - - bm Ka7;",

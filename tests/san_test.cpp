@@ -169,7 +169,7 @@ TEST(San, ReaderFailuresAndCoordinates) {
     const Case cases[] = {
         {"g1f3", toMove(S::g1, S::f3), true},
         {"b1c3", toMove(S::b1, S::c3), true},
-        {"e2e4", toMove(S::e2, S::e4), false},  // a pawn's long SAN as well
+        {"e2e4", toMove(S::e2, S::e4), true},  // a pawn's as well
         {"e2-e4", toMove(S::e2, S::e4), false},
         {"b1-c3", toMove(S::b1, S::c3), true},
         {"g1xf3+", toMove(S::g1, S::f3), true},
@@ -189,6 +189,27 @@ TEST(San, ReaderFailuresAndCoordinates) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(fromSan(c.text, *b, &coordinates), c.move) << c.text;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.text;
+        EXPECT_EQ(coordinates, c.coordinates) << c.text;
+    }
+    // A pawn's capture or promotion written as its squares is coordinate text; with
+    // a '-' or an 'x' between them it is long algebraic, which is no such text.
+    const struct {
+        const char* fen;
+        const char* text;
+        Move move;
+        bool coordinates;
+    } pawns[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", toMove(S::e4, S::d5), true},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4-d5", toMove(S::e4, S::d5), false},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4xd5", toMove(S::e4, S::d5), false},
+        {"4k3/8/8/8/5p2/6P1/8/4K3 b - - 0 1", "f4g3", toMove(S::f4, S::g3), true},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8q", toMove(S::e7, S::e8, Piece::queen), true},
+        {"1k6/4P3/8/8/8/8/8/K7 w - - 0 1", "e7-e8=Q", toMove(S::e7, S::e8, Piece::queen), false},
+    };
+    for (const auto& c : pawns) {
+        auto pb = board(c.fen);
+        bool coordinates = !c.coordinates;
+        EXPECT_EQ(fromSan(c.text, *pb, &coordinates), c.move) << c.text;
         EXPECT_EQ(coordinates, c.coordinates) << c.text;
     }
     // A promotion names a knight, bishop, rook or queen; "=" takes any letter, which

@@ -169,6 +169,7 @@ SanRead parseSan(std::string_view text, const Board& board) {
     };
     Move m = 0, other = 0;
     size_t end = 0;
+    bool squares = false;  // the text is the from and to squares run together
     // Whether the text has the form of a move up to `end`, and nothing after it but what
     // may follow a move: then a text that names no legal move reads as an illegal move;
     // any other text does not read as a move at all.
@@ -222,6 +223,9 @@ SanRead parseSan(std::string_view text, const Board& board) {
         } else if (has(b + 3) && isLetter(c2) && isDigit(c3)) {
             hints(c0, c1);
             target = b + 2;
+            // Two squares run together with no piece letter are coordinate text, as
+            // engines write a move, for a pawn as for any other man (e2e4, f4g3).
+            squares = b == 0 && squareAt(0);
         }
         if (squareAt(target)) {
             const Square to = toSquare(at(target) - 'a', at(target + 1) - '1');
@@ -247,7 +251,7 @@ SanRead parseSan(std::string_view text, const Board& board) {
             read.fits[1] = other;
             return read;
         }
-        return named(m, text, end, false);
+        return named(m, text, end, squares);
     }
 
     const Coordinates coordinates = coordinatesOf(text);

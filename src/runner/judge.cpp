@@ -310,7 +310,15 @@ void Judge::judge(Move mv, std::string_view word, std::string_view line, Board& 
         const double factor = bonus ? mea.factor(record.lockTime) : 1;
         double top = 0, got = 0;
         bool any = false;
-        for (const auto& item : meaItems(operationValue(line, "c0"))) {
+        const std::string_view c0 = operationValue(line, "c0");
+        // The points are read between double quotes only; a list written without them
+        // plainly means points, and its silence would look like a position worth none.
+        if (!strip(c0).empty() && c0.find('"') == std::string_view::npos) {
+            std::string fault = "'";
+            fault.append(strip(c0)).append("' in c0 is not between double quotes: it gives no points");
+            report(fault);
+        }
+        for (const auto& item : meaItems(c0)) {
             if (!item.hasPoints) {
                 std::string fault = "'";
                 fault.append(strip(item.move)).append("' in c0 has no \"=\" and no points: it is passed over");
