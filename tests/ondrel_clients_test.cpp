@@ -26,7 +26,7 @@ std::string polyglot() {
 
 TEST(OndrelClients, TheRunnerTakesOndrelThroughTheSuite) {
     TempDir dir;
-    const Outcome run = runKovalt(dir, {"--engine", ondrel(), "--file", sourceDir() + "/suites/kovalt.epd", "--depth", "3", "--hash", "1"});
+    const Outcome run = runKovalt(dir, {"--engine", ondrel().path, "--file", sourceDir() + "/suites/kovalt.epd", "--depth", "3", "--hash", "1"});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_FALSE(out.empty());
@@ -39,7 +39,7 @@ TEST(OndrelClients, PolyglotPlaysAGameWithXboardCommands) {
     const std::string adapter = polyglot();
     if (adapter.empty()) GTEST_SKIP() << "polyglot is not installed";
     TempDir dir;
-    Session client(adapter, {"-noini", "-ec", ondrel()}, dir.path().string());
+    Session client(adapter, {"-noini", "-ec", ondrel().path}, dir.path().string());
     ASSERT_TRUE(client.started());
     client.send("xboard");
     client.send("protover 2");

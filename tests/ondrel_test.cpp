@@ -634,7 +634,8 @@ TEST(Ondrel, ALogFileThatCannotBeOpenedAsARegularFileIsReportedAndLoggingStaysOf
 // "info error", and the engine serves on.
 TEST(Ondrel, ALogThatFailsLaterEndsLoggingOnceAndTheEngineServesOn) {
     TempDir dir;
-    Session engine("/bin/sh", {"-c", "trap '' XFSZ; ulimit -S -f 1; exec '" + ondrel() + "'"}, dir.path().string());
+    Session engine(UciEngine{"/bin/sh"}, {"-c", "trap '' XFSZ; ulimit -S -f 1; exec '" + ondrel().path + "'"},
+                   dir.path().string());
     engine.send("setoption name Log value true");
     constexpr int questions = 30;  // their lines fill the log well past 512 bytes
     for (int i = 0; i < questions; ++i) engine.send("isready");
