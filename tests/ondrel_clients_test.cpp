@@ -43,7 +43,8 @@ TEST(OndrelClients, PolyglotPlaysAGameWithXboardCommands) {
     ASSERT_TRUE(client.started());
     client.send("xboard");
     client.send("protover 2");
-    ASSERT_TRUE(client.readUntil([](const std::string& l) { return l == "feature done=1"; }).found);
+    // The adapter says "done" once the engine it started has said "uciok": a start.
+    ASSERT_TRUE(client.readUntil([](const std::string& l) { return l == "feature done=1"; }, engineStart).found);
     client.send("new");
     client.send("sd 3");
 
