@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "match/match.hpp"
 #include "match/pgn.hpp"
 #include "runner_helpers.hpp"
+#include "slowdown.hpp"
 
 using namespace kovalt;
 using namespace kovalt::match;
@@ -23,6 +25,13 @@ using kovalt::testing::scriptedEngine;
 using kovalt::testing::TempDir;
 
 namespace {
+
+// An engine of these games may start as slowly as a sanitizer build beside busy
+// processes; once it runs, the games' own bounds time its answers.
+EngineSpec patient(EngineSpec spec) {
+    spec.startSeconds = std::chrono::duration<double>(kovalt::testing::engineStart).count();
+    return spec;
+}
 
 struct Case {
     const char* name;
@@ -36,7 +45,8 @@ struct Case {
 
 // Plays one game from the start between two scripted engines.
 GameRecord play(const TempDir& dir, const char* white, const char* black, const TimeControl& tc, const Adjudication& a) {
-    Player w({scriptedEngine(dir, white, "white"), "", {}}), b({scriptedEngine(dir, black, "black"), "", {}});
+    Player w(patient({scriptedEngine(dir, white, "white"), "", {}}));
+    Player b(patient({scriptedEngine(dir, black, "black"), "", {}}));
     w.start();
     b.start();
     GameRecord g = playGame(w, b, std::string(Board::startFen), tc, a);
@@ -151,9 +161,9 @@ TEST(MatchGames, APonderingEngineIsAskedAsItsModeSays) {
         SCOPED_TRACE(c.mode == Ponder::hit ? "hit" : "stop");
         TempDir dir;
         const std::string record = dir / "white.txt";
-        Player w({scriptedEngine(dir, "record " + record + "\n" + c.white, "white"), "", {}, c.mode});
+        Player w(patient({scriptedEngine(dir, "record " + record + "\n" + c.white, "white"), "", {}, c.mode}));
         const std::string replies = "on go\nbestmove g8f6\non go\nbestmove f6g8\n";
-        Player b({scriptedEngine(dir, replies + replies, "black"), "", {}});
+        Player b(patient({scriptedEngine(dir, replies + replies, "black"), "", {}}));
         w.start();
         b.start();
         TimeControl tc;
@@ -225,8 +235,8 @@ TEST(MatchThreads, ConcurrentGamesAreTalliedAndWritten) {
     TempDir dir;
     MatchOptions o;
     // The first engine only ever plays an illegal move; the second opens with Nf3.
-    o.first = {scriptedEngine(dir, "on go\nbestmove e2e5\n", "bad"), "bad", {}};
-    o.second = {scriptedEngine(dir, "on go\nbestmove g1f3\n", "good"), "good", {}};
+    o.first = patient({scriptedEngine(dir, "on go\nbestmove e2e5\n", "bad"), "bad", {}});
+    o.second = patient({scriptedEngine(dir, "on go\nbestmove g1f3\n", "good"), "good", {}});
     o.games = 6;
     o.concurrency = 3;
     o.tc.kind = TimeControl::Kind::movetime;
@@ -257,8 +267,8 @@ TEST(MatchThreads, ConcurrentGamesAreTalliedAndWritten) {
 void shortMatch(const std::string& engine) {
     TempDir dir;
     MatchOptions o;
-    o.first = {engine, "one", {{"Hash", "16"}, {"Threads", "1"}}};
-    o.second = {engine, "two", {{"Hash", "16"}, {"Threads", "1"}}};
+    o.first = patient({engine, "one", {{"Hash", "16"}, {"Threads", "1"}}});
+    o.second = patient({engine, "two", {{"Hash", "16"}, {"Threads", "1"}}});
     o.openings = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"};
     o.concurrency = 2;
     o.tc.kind = TimeControl::Kind::nodes;

@@ -24,9 +24,12 @@ std::string polyglot() {
 
 }  // namespace
 
+// The runner here gives the engine's start the tests' engineStart: a sanitizer build on
+// a loaded machine can take longer than the minute a user's engine gets.
 TEST(OndrelClients, TheRunnerTakesOndrelThroughTheSuite) {
     TempDir dir;
-    const Outcome run = runKovalt(dir, {"--engine", ondrel(), "--file", sourceDir() + "/suites/kovalt.epd", "--depth", "3", "--hash", "1"});
+    const Outcome run = runKovalt(dir, {"--engine", ondrel().path, "--file", sourceDir() + "/suites/kovalt.epd", "--depth", "3", "--hash", "1"},
+                                  binaryDir() + "/tests/patient_kovalt", runLimit + engineStart);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_FALSE(out.empty());
@@ -39,11 +42,12 @@ TEST(OndrelClients, PolyglotPlaysAGameWithXboardCommands) {
     const std::string adapter = polyglot();
     if (adapter.empty()) GTEST_SKIP() << "polyglot is not installed";
     TempDir dir;
-    Session client(adapter, {"-noini", "-ec", ondrel()}, dir.path().string());
+    Session client(adapter, {"-noini", "-ec", ondrel().path}, dir.path().string());
     ASSERT_TRUE(client.started());
     client.send("xboard");
     client.send("protover 2");
-    ASSERT_TRUE(client.readUntil([](const std::string& l) { return l == "feature done=1"; }).found);
+    // The adapter says "done" once the engine it started has said "uciok": a start.
+    ASSERT_TRUE(client.readUntil([](const std::string& l) { return l == "feature done=1"; }, engineStart).found);
     client.send("new");
     client.send("sd 3");
 

@@ -15,7 +15,8 @@
 
 namespace kovalt::testing {
 
-inline std::string ondrel() { return binaryDir() + "/ondrel"; }
+// The engine under test; a Session started from it waits for it to be ready.
+inline UciEngine ondrel() { return {binaryDir() + "/ondrel"}; }
 
 inline bool startsWith(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
 

@@ -16,7 +16,7 @@ namespace {
 
 // The engine started by a shell that first limits its address space to `kb` kilobytes.
 std::vector<std::string> limitedTo(int kb) {
-    return {"-c", "ulimit -v " + std::to_string(kb) + " && exec " + ondrel()};
+    return {"-c", "ulimit -v " + std::to_string(kb) + " && exec " + ondrel().path};
 }
 
 // A sanitizer reserves terabytes of address space for itself: no limit fits it.
@@ -84,7 +84,7 @@ TEST(OndrelLimits, EveryGoAnswersItsReportedMoveWhateverMemoryIsRefused) {
     const std::regex report(R"(info depth \d+ .*nodes [1-9]\d* .*pv ([a-h][1-8][a-h][1-8][qrbn]?).*)");
     for (const LimitedStream& stream : streams) {
         SCOPED_TRACE(stream.name);
-        Session engine("/bin/sh", limitedTo(stream.kb));
+        Session engine(UciEngine{"/bin/sh"}, limitedTo(stream.kb));
         ASSERT_TRUE(engine.started());
         engine.send("isready");
         ASSERT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
@@ -135,7 +135,7 @@ TEST(OndrelLimits, EveryGoAnswersItsReportedMoveWhateverMemoryIsRefused) {
 // says once how many threads it runs.
 TEST(OndrelLimits, ThreadsThatCannotStartCostNoAnswer) {
     if (sanitized()) GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
-    Session engine("/bin/sh", limitedTo(150000));
+    Session engine(UciEngine{"/bin/sh"}, limitedTo(150000));
     ASSERT_TRUE(engine.started());
     engine.send("setoption name Threads value 8");
     std::vector<std::string> all;
@@ -163,7 +163,7 @@ TEST(OndrelLimits, ThreadsThatCannotStartCostNoAnswer) {
 // that does not hold both at once. A size that cannot be had keeps the old table.
 TEST(OndrelLimits, ATableGrowsWhereTheNewSizeFits) {
     if (sanitized()) GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
-    Session engine("/bin/sh", limitedTo(1400000));
+    Session engine(UciEngine{"/bin/sh"}, limitedTo(1400000));
     ASSERT_TRUE(engine.started());
     const auto ready = [&](const std::string& line) {
         engine.send(line);

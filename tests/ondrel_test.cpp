@@ -646,7 +646,7 @@ bool sizeLimitSignalAtDefault() {
 TEST(Ondrel, ALogThatFailsLaterEndsLoggingOnceAndTheEngineServesOn) {
     ASSERT_TRUE(sizeLimitSignalAtDefault());
     TempDir dir;
-    Session engine("/bin/sh", {"-c", "ulimit -S -f 1; exec '" + ondrel() + "'"}, dir.path().string());
+    Session engine(UciEngine{"/bin/sh"}, {"-c", "ulimit -S -f 1; exec '" + ondrel().path + "'"}, dir.path().string());
     engine.send("setoption name Log value true");
     constexpr int questions = 30;  // their lines fill the log well past 512 bytes
     for (int i = 0; i < questions; ++i) engine.send("isready");
@@ -685,11 +685,12 @@ TEST(Ondrel, OutputPastAFileSizeLimitEndsTheEngine) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         Session engine("/bin/sh",
-                       {"-c", "ulimit -S -f " + std::to_string(blocks) + " && exec '" + ondrel() + "' >out.txt 2>err.txt"},
+                       {"-c", "ulimit -S -f " + std::to_string(blocks) + " && exec '" + ondrel().path + "' >out.txt 2>err.txt"},
                        dir.path().string());
         for (const auto& command : c.commands) engine.send(command);
-        // The input stays open: the engine ends by itself.
-        EXPECT_EQ(engine.waitExit(slowdown * 20000ms), std::optional<int>(1));
+        // The input stays open: the engine ends by itself. Its output goes to the file,
+        // so its start cannot be seen: the bound allows for one.
+        EXPECT_EQ(engine.waitExit(engineStart + slowdown * 20000ms), std::optional<int>(1));
         const std::string err = readFile(dir.path() / "err.txt");
         EXPECT_NE(err.find("ondrel: cannot write to standard output: File too large\n"), std::string::npos) << err;
         EXPECT_EQ(std::filesystem::file_size(dir.path() / "out.txt"), uintmax_t(blocks) * 512);

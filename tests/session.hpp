@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +25,12 @@ namespace kovalt::testing {
 
 using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
+
+// A UCI engine's program (or a shell that becomes one): a Session started from it waits
+// for the engine to be ready.
+struct UciEngine {
+    std::string path;
+};
 
 class Session {
 public:
@@ -56,6 +63,29 @@ public:
         std::signal(SIGPIPE, SIG_IGN);
     }
 
+    // Starts the engine and waits up to engineStart for its answer to "isready", so that
+    // every bound the test then sets counts from an engine that runs, not from its
+    // launch: a sanitizer build on a loaded machine takes minutes to start, which no
+    // bound on an answer should have to hold. Whatever the engine said before "readyok"
+    // is left to be read. An engine that is not ready in time is ended: started() is
+    // then false, and every read fails at once.
+    explicit Session(const UciEngine& engine, const std::vector<std::string>& arguments = {},
+                     const std::string& directory = {}, const std::string& errorFile = {})
+        : Session(engine.path, arguments, directory, errorFile) {
+        if (!started()) return;
+        send("isready");
+        Lines start = readUntil([](const std::string& l) { return l == "readyok"; }, engineStart);
+        if (start.found) {
+            start.lines.pop_back();
+            std::string before;
+            for (const std::string& line : start.lines) before += line + "\n";
+            pending_.insert(0, before);
+            return;
+        }
+        std::cerr << engine.path << " was not ready within " << engineStart.count() << " ms of its launch\n";
+        abandon();
+    }
+
     ~Session() {
         closeInput();
         if (pid_ > 0 && !exited_) {
@@ -70,7 +100,7 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return pid_ > 0 && output_ >= 0; }
     pid_t pid() const { return pid_; }
 
     bool send(const std::string& line) {
@@ -149,6 +179,15 @@ public:
     }
 
 private:
+    // Ends the child at once and closes both pipes.
+    void abandon() {
+        closeInput();
+        ::kill(pid_, SIGKILL);
+        waitExit(engineStart);
+        ::close(output_);
+        output_ = -1;
+    }
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

@@ -18,14 +18,19 @@ try {
   process.exit(skip);
 }
 
-// A hang fails the run instead of stalling it; the engine is killed with it.
+// A hang fails the run instead of stalling it; the engine is killed with it. The limit
+// counts from the engine's readiness: a sanitizer build on a loaded machine can take
+// minutes to start, which the test's own TIMEOUT allows for.
 const timeLimitMs = 150000;
 let engine = null;
-const deadline = setTimeout(() => {
-  console.log(`FAIL: no end within ${timeLimitMs} ms`);
-  if (engine && engine.proc) engine.proc.kill('SIGKILL');
-  process.exit(1);
-}, timeLimitMs);
+let deadline = null;
+function startDeadline() {
+  deadline = setTimeout(() => {
+    console.log(`FAIL: no end within ${timeLimitMs} ms of the engine's readiness`);
+    if (engine && engine.proc) engine.proc.kill('SIGKILL');
+    process.exit(1);
+  }, timeLimitMs);
+}
 
 let checks = 0;
 let failures = 0;
@@ -139,6 +144,8 @@ async function multiPv() {
 async function main() {
   engine = new Engine(enginePath);
   await engine.init();
+  await engine.isready();
+  startDeadline();
   check(engine.id.name !== null, 'the engine gives its name');
   await engine.setoption('Hash', '16');
   await engine.isready();

@@ -166,7 +166,7 @@ public:
     Stream(const std::string& enginePath, uint64_t seed, int commands)
         : rng(seed), seed_(seed), commandCount(commands), errorFile(errorPath(seed)),
           sink(std::fopen("/dev/null", "w")), channel("model", 1, sink), model(shadow, channel),
-          engine(enginePath, {}, {}, errorFile) {}
+          engine(UciEngine{enginePath}, {}, {}, errorFile) {}
     ~Stream() {
         if (sink) std::fclose(sink);
         std::remove(errorFile.c_str());
@@ -522,7 +522,7 @@ void Stream::command() {
 }
 
 bool Stream::run() {
-    if (!engine.started()) return fail("the engine did not start");
+    if (!engine.started()) return fail("the engine did not start, or was not ready in time");
     const auto hardLimit = Clock::now() + slowdown * 60s;
     // Most streams look at more than one line from their start.
     if (rng.chance(0.6)) send("setoption name MultiPV value " + std::to_string(rng.between(1, multiPvMax)));

@@ -41,10 +41,10 @@ std::string Player::readUntil(std::string_view wanted, Chrono::Clock::time_point
 void Player::start() {
     engine_.start();
     engine_.send("uci");
-    readUntil("uciok", after(answerSeconds), false);
+    readUntil("uciok", after(spec_.startSeconds), false);
     for (const auto& [option, value] : spec_.options) engine_.send("setoption name ", option, " value ", value);
     engine_.send("isready");
-    readUntil("readyok", after(answerSeconds), false);
+    readUntil("readyok", after(spec_.startSeconds), false);
     if (name_.empty()) name_ = engine_.command[0];
 }
 

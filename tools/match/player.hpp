@@ -23,12 +23,21 @@ namespace kovalt::match {
 //     and a plain "go" of the position the reply made (what some client libraries do).
 enum class Ponder { off, hit, stop };
 
+// How long an engine may take to start, from its launch to "uciok" and again from its
+// options to "readyok": the runner's patience for the same answers. An engine may load
+// files or make a large table first, and a loaded machine makes a start many times
+// slower than an idle one (15 s, the bound before this one, ended the start of a
+// sanitizer build of ondrel beside busy processes), while the answers of an engine
+// that runs keep their own bounds.
+inline constexpr double defaultStartSeconds = std::chrono::duration<double>(Engine::Patience{}.ready).count();
+
 // How to start an engine and what to set up in it.
 struct EngineSpec {
     std::string command;  // program and arguments, separated by blanks
     std::string name;     // shown in the PGN and the reports; the engine's own name when empty
     std::vector<std::pair<std::string, std::string>> options;  // "setoption" name and value
     Ponder ponder = Ponder::off;
+    double startSeconds = defaultStartSeconds;
 };
 
 // The words of a command line, split at blanks (no quoting).
@@ -36,13 +45,14 @@ std::vector<std::string> commandWords(const std::string& command);
 
 class Player {
 public:
-    // Time allowed for the handshake answers and for "readyok".
+    // Time allowed for "readyok" and the answer to "stop" once the engine runs.
     static constexpr double answerSeconds = 15;
 
     explicit Player(EngineSpec spec);
 
     // Starts the child and goes through "uci", the options and "isready". Throws
-    // EngineError when the engine cannot be started or does not answer in time.
+    // EngineError when the engine cannot be started or does not answer within the
+    // spec's startSeconds.
     void start();
     // Ends the child and starts it again: after a time loss or a crash the old
     // process is in no known state.
