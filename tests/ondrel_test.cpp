@@ -39,7 +39,7 @@ bool legalAfter(const std::vector<std::string>& played, const std::string& move)
     return board.isLegal(fromPan(move));
 }
 
-// Ends a session with "quit" and expects the process to end with status 0.
+// Asks "isready" and expects its "readyok".
 void ready(Session& engine) {
     engine.send("isready");
     // Generous: a table resize before it may be slow under a sanitizer.
