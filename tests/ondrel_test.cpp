@@ -46,6 +46,14 @@ void ready(Session& engine) {
     EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l == "readyok"; }).found);
 }
 
+// Whether this process leaves SIGXFSZ at its default for the engines it starts: only
+// then does a file-size limit test that the engine itself keeps the signal from ending
+// it.
+bool sizeLimitSignalAtDefault() {
+    struct sigaction action {};
+    return sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL;
+}
+
 }  // namespace
 
 TEST(Ondrel, UciAnswersItsElevenLines) {
@@ -630,23 +638,13 @@ TEST(Ondrel, ALogFileThatCannotBeOpenedAsARegularFileIsReportedAndLoggingStaysOf
     }
 }
 
-// Whether this process leaves SIGXFSZ at its default for the engines it starts: only
-// then does a file-size limit test that the engine itself keeps the signal from ending
-// it.
-namespace {
-bool sizeLimitSignalAtDefault() {
-    struct sigaction action {};
-    return sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL;
-}
-}  // namespace
-
 // A Log file whose writes fail (here under a file-size limit of 512 bytes, SIGXFSZ at
 // its default, which would end an engine that let it) ends logging with one "info
 // error", and the engine serves on, answers every search and ends at "quit" with 0.
 TEST(Ondrel, ALogThatFailsLaterEndsLoggingOnceAndTheEngineServesOn) {
     ASSERT_TRUE(sizeLimitSignalAtDefault());
     TempDir dir;
-    Session engine(UciEngine{"/bin/sh"}, {"-c", "ulimit -S -f 1; exec '" + ondrel().path + "'"}, dir.path().string());
+    Session engine(UciEngine{"/bin/sh"}, underFileSizeLimit(1, ondrel().path, {}), dir.path().string());
     engine.send("setoption name Log value true");
     constexpr int questions = 30;  // their lines fill the log well past 512 bytes
     for (int i = 0; i < questions; ++i) engine.send("isready");

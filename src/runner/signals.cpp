@@ -13,9 +13,9 @@ namespace {
 // ends the run through its failed write. Nor is SIGXFSZ: a write past the file-size
 // limit fails with EFBIG (failWritesPastSizeLimit), and the output or the log that
 // cannot grow says so.
-constexpr int ending[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
-                          SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM,   SIGTERM, SIGXCPU,
-                          SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS,  SIGSTKFLT};
+constexpr int ending[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                          SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU,
+                          SIGVTALRM, SIGPROF, SIGIO, SIGPWR,    SIGSYS,  SIGSTKFLT};
 
 void onSignal(int signal) {
     endAllChildren();

@@ -57,12 +57,11 @@ bool TestFile::nextLine(std::string& line) {
         // FIFO never waits for the character after it. A LF right after it is the rest
         // of a CRLF pair, skipped when it comes.
         std::streambuf& in = *file_.rdbuf();
-        bool any = false;
+        errno = 0;
         try {
             for (;;) {
-                errno = 0;
                 const int c = in.sbumpc();
-                if (c == std::char_traits<char>::eof()) return any;
+                if (c == std::char_traits<char>::eof()) return !line.empty();
                 if (afterCr_ && c == '\n') {
                     afterCr_ = false;
                     continue;
@@ -70,7 +69,6 @@ bool TestFile::nextLine(std::string& line) {
                 afterCr_ = c == '\r';
                 if (c == '\n' || c == '\r') return true;
                 line += static_cast<char>(c);
-                any = true;
             }
         } catch (const std::ios_base::failure&) {
             // The buffer throws when the system's read fails part-way.

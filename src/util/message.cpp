@@ -254,7 +254,7 @@ void Message::Shared::writeOutput(std::string_view text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), output) != text.size() ||
         std::fputc('\n', output) == EOF || std::fflush(output) == EOF) {
-        const int error = errno != 0 ? errno : EIO;
+        const int error = failedWriteError();
         noteOutputFailure(error);
         throw OutputError(error);
     }
@@ -272,7 +272,7 @@ void Message::checkOutput() {
     const int earlier = errno;
     std::lock_guard lock(shared->outputLock);
     errno = 0;
-    if (std::fflush(shared->output) == EOF) shared->noteOutputFailure(errno != 0 ? errno : EIO);
+    if (std::fflush(shared->output) == EOF) shared->noteOutputFailure(failedWriteError());
     else if (std::ferror(shared->output)) shared->noteOutputFailure(earlier != 0 ? earlier : EIO);
 }
 
@@ -305,7 +305,7 @@ void Message::Shared::dropLog(int error) {
     note += "; logging is off\n";
     errno = 0;
     if (std::fwrite(note.data(), 1, note.size(), output) != note.size() || std::fflush(output) == EOF)
-        noteOutputFailure(errno != 0 ? errno : EIO);
+        noteOutputFailure(failedWriteError());
 }
 
 void Message::logOn() {

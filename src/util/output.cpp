@@ -17,11 +17,13 @@ volatile std::sig_atomic_t sizeLimitSignalIgnored = 0;
 OutputError::OutputError(int e)
     : std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(e)), error(e) {}
 
+int failedWriteError() { return errno != 0 ? errno : EIO; }
+
 void flushOutput(std::FILE* out) {
     errno = 0;
     // A write that failed inside an earlier call leaves the error flag; the flush then
     // tries what is left again, which tells why.
-    if (std::fflush(out) != 0 || std::ferror(out)) throw OutputError(errno != 0 ? errno : EIO);
+    if (std::fflush(out) != 0 || std::ferror(out)) throw OutputError(failedWriteError());
 }
 
 void failWritesPastSizeLimit() {

@@ -14,6 +14,9 @@ public:
     int error;  // errno of the failed write
 };
 
+// The reason a write just failed: errno, or EIO when the failing call set none.
+int failedWriteError();
+
 // Writes out everything the stream holds; throws OutputError when that or any earlier
 // write to it failed.
 void flushOutput(std::FILE* out);
